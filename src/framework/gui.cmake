@@ -1,0 +1,1 @@
+# lumivar_framework: windows, controls, menus, dialogs, printing, pictures.
