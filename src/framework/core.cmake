@@ -5,3 +5,4 @@ add_library(lumivar_core STATIC
 )
 target_include_directories(lumivar_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(lumivar_core PUBLIC Qt6::Core)
+target_sources(lumivar_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/propertylist.cpp ${CMAKE_CURRENT_LIST_DIR}/propertylist.h)
