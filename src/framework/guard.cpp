@@ -1,0 +1,3 @@
+// Implementation follows.
+#include "guard.h"
+#include "framework.h"

@@ -1,0 +1,2 @@
+// Implementation follows.
+#include "qtdialogs.h"

@@ -1,0 +1,329 @@
+#pragma once
+
+// Windows.
+//
+// How a window class is written
+// -----------------------------
+//
+//     class ControlWnd : public fw::Window {
+//     public:
+//         // The current instance, created and built on first reference.
+//         static ControlWnd& ControlWnd_() {
+//             return fw::GetImplicitWindow<ControlWnd>(QStringLiteral("ControlWnd.ControlWnd"));
+//         }
+//
+//         // Construction events, raised by Constructor() in this order:
+//         // Layout, CreateControls (which calls _CreateControls0), AddMenuHandlers;
+//         // then every control's Open event, once all controls exist; then the
+//         // window shows itself when its stored Visible is True.
+//         void Layout() override {
+//             SetMenuBar(MenuBar1::MenuBar1());
+//             fw::_SetProperties(*this, kWindowList);          // a stored PropertyList
+//         }
+//         void _CreateControls0() override {
+//             _AddControl("VarFld", std::make_unique<fw::TextField>());
+//             fw::_SetProperties(*VarFld(), kVarFldList);
+//             fw::Bind(*VarFld(), fw::Event::KeyDown, this, &ControlWnd::VarFld_KeyDown);
+//             ...
+//         }
+//         void AddMenuHandlers() override {
+//             _AddMenuHandler("FileQuit", this, &ControlWnd::_FileQuit_Action);
+//         }
+//
+//         // Control accessors: nil (a nil Ref) when the name is not registered;
+//         // using a nil Ref raises NilObjectException.
+//         fw::Ref<fw::TextField> VarFld() const { return ControlAs<fw::TextField>("VarFld"); }
+//
+//         // Handlers: the control comes first.
+//         virtual bool VarFld_KeyDown(fw::TextField& field, const QString& key);
+//         virtual bool calcBtn_MouseDown(fw::PushButton& b, std::int64_t x, std::int64_t y);
+//         virtual void wCanvas_Open(fw::Canvas& c);
+//         virtual bool _FileQuit_Action();
+//
+//         // Window events, delivered only when IsEventImplemented names them.
+//         void Event_Close() override { fw::Quit(0); }
+//         bool IsEventImplemented(const QString& eventName) const override {
+//             return fw::EventNameIn(eventName, {"AddMenuHandlers", "Close", "CreateControls", "Layout"});
+//         }
+//     };
+//
+// The framework owns implicit windows: a program keeps no reference to them and
+// asks GetImplicitWindow again when it needs the window. Closing a window hides
+// it (after its Close event, when the class handles Close), so the next
+// reference finds the same window. Every event runs inside the guard (guard.h).
+//
+// Geometry: Width, Height, the minimum and maximum sizes and the controls'
+// positions are in the content area, below the window's menu bar.
+
+#include "control.h"
+#include "picture.h"
+#include "propertylist.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+namespace fw {
+
+class MenuBar;
+class MenuItem;
+
+namespace detail {
+class WindowWidget;
+class ContentWidget;
+}  // namespace detail
+
+// Window Type: 0 an ordinary titled window, 5 a frameless box. Other numbers
+// are shown as titled windows.
+enum class WindowType : std::int64_t { Document = 0, PlainBox = 5 };
+// DefaultLocation: 0 where the system puts it, 2 centred on the main screen,
+// 3 centred on the parent window (the front window when it is first shown) or
+// else on the main screen. Other numbers are treated as 0.
+enum class WindowLocation : std::int64_t { Default = 0, MainScreen = 2, ParentWindowOrMainScreen = 3 };
+
+// Whether `eventName` is one of `names` (exact comparison); the usual body of a
+// window class's IsEventImplemented.
+bool EventNameIn(const QString& eventName, std::initializer_list<std::string_view> names);
+
+class Window : public PropertyTarget {
+public:
+    Window();
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Builds the window: Layout, CreateControls, AddMenuHandlers, the controls'
+    // Open events (in creation order), the tab order; then shows the window
+    // when Visible is True. An exception from Layout, CreateControls or
+    // AddMenuHandlers passes to the caller; one from an Open handler goes to
+    // the unhandled-exception routine.
+    void Constructor();
+    bool IsConstructed() const { return constructed_; }
+
+    // --- construction events (override in the window class) ---
+    virtual void Layout() {}
+    virtual void CreateControls() { _CreateControls0(); }
+    virtual void _CreateControls0() {}
+    virtual void AddMenuHandlers() {}
+
+    // --- window events, delivered only when IsEventImplemented says so ---
+    // Close: the user closed the window (or Close() was called). The window is
+    // hidden afterwards.
+    virtual void Event_Close() {}
+    // MouseDown: a press in the content area, at content coordinates.
+    virtual bool Event_MouseDown(std::int64_t x, std::int64_t y);
+    // KeyDown: a key that no control consumed, with its text (see KeyText).
+    virtual bool Event_KeyDown(const QString& key);
+    // Whether the window's class handles the event `eventName` ("Close",
+    // "MouseDown", "KeyDown", ...). The default handles none.
+    virtual bool IsEventImplemented(const QString& eventName) const;
+
+    // --- showing ---
+    void Show();
+    void Hide();
+    // Closes the window as the user would: Close event, then hidden.
+    void Close();
+    // Whether the window is shown on screen.
+    bool IsShown() const;
+
+    // --- properties (stored window settings) ---
+    std::int64_t Width() const { return width_; }
+    void SetWidth(std::int64_t v);
+    std::int64_t Height() const { return height_; }
+    void SetHeight(std::int64_t v);
+    std::int64_t MinimumWidth() const { return minimumWidth_; }
+    void SetMinimumWidth(std::int64_t v);
+    std::int64_t MinimumHeight() const { return minimumHeight_; }
+    void SetMinimumHeight(std::int64_t v);
+    std::int64_t MaximumWidth() const { return maximumWidth_; }
+    void SetMaximumWidth(std::int64_t v);
+    std::int64_t MaximumHeight() const { return maximumHeight_; }
+    void SetMaximumHeight(std::int64_t v);
+    std::int64_t Type() const { return type_; }
+    void SetType(std::int64_t v);
+    QString Title() const { return title_; }
+    void SetTitle(const QString& title);
+    bool HasCloseButton() const { return hasCloseButton_; }
+    void SetHasCloseButton(bool v);
+    bool HasMaximizeButton() const { return hasMaximizeButton_; }
+    void SetHasMaximizeButton(bool v);
+    bool HasMinimizeButton() const { return hasMinimizeButton_; }
+    void SetHasMinimizeButton(bool v);
+    bool HasFullScreenButton() const { return hasFullScreenButton_; }
+    void SetHasFullScreenButton(bool v) { hasFullScreenButton_ = v; }
+    bool Resizeable() const { return resizeable_; }
+    void SetResizeable(bool v);
+    bool Composite() const { return composite_; }
+    void SetComposite(bool v) { composite_ = v; }
+    std::int64_t MacProcId() const { return macProcId_; }
+    void SetMacProcId(std::int64_t v) { macProcId_ = v; }
+    bool FullScreen() const { return fullScreen_; }
+    void SetFullScreen(bool v);
+    std::int64_t DefaultLocation() const { return defaultLocation_; }
+    void SetDefaultLocation(std::int64_t v) { defaultLocation_ = v; }
+    // Visible: while the window is being built, True means "show when built";
+    // afterwards it shows or hides the window.
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
+    bool HasBackgroundColor() const { return hasBackgroundColor_; }
+    void SetHasBackgroundColor(bool v);
+    Color BackgroundColor() const { return backgroundColor_; }
+    void SetBackgroundColor(Color c);
+    bool MenuBarVisible() const { return menuBarVisible_; }
+    void SetMenuBarVisible(bool v);
+    bool LiveResize() const { return liveResize_; }
+    void SetLiveResize(bool v) { liveResize_ = v; }
+
+    // The window's menu bar (shared object); the window shows its own Qt menu
+    // bar built from it. Nil when none was set.
+    void SetMenuBar(std::shared_ptr<MenuBar> bar);
+    MenuBar* GetMenuBar() const { return menuBar_.get(); }
+
+    // The picture drawn behind the content, at its top-left corner.
+    void SetBackdrop(Picture picture);
+    const Picture& Backdrop() const { return backdrop_; }
+
+    // --- controls ---
+    // Registers `control` under `name` (which becomes its Name) and places it
+    // in the window. Raises RuntimeException for a nil control or a name that
+    // is taken.
+    void _AddControl(const QString& name, std::unique_ptr<Control> control);
+    // The control registered under `name`, or nullptr.
+    Control* _ControlByName(const QString& name) const;
+    // The control registered under `name` as a T: a nil Ref when the name is
+    // not registered (using it raises NilObjectException); raises
+    // IllegalCastException when the control is not a T.
+    template <class T>
+    Ref<T> ControlAs(const QString& name) const {
+        static_assert(std::is_base_of_v<Control, T>);
+        Control* c = _ControlByName(name);
+        if (c == nullptr) return Ref<T>(nullptr, QStringLiteral("control \"%1\"").arg(name));
+        T* t = dynamic_cast<T*>(c);
+        if (t == nullptr) ThrowIllegalCast(name, c->ClassName());
+        return Ref<T>(t);
+    }
+    // Controls in creation order.
+    const std::vector<Control*>& Controls() const { return order_; }
+
+    // --- menus ---
+    // Registers the handler for the menu item `itemName` (replacing an earlier
+    // one). Choosing the item while this window is in front runs it; when there
+    // is none, or it returns false, the item's class action runs.
+    void _AddMenuHandler(const QString& itemName, std::function<bool()> handler);
+    template <class W>
+    void _AddMenuHandler(const QString& itemName, W* target, bool (W::*method)()) {
+        _AddMenuHandler(itemName, [target, method] { return (target->*method)(); });
+    }
+    bool _HasMenuHandler(const QString& itemName) const;
+    // The Qt action of the item `itemName` in this window's menu bar, or nullptr.
+    QAction* _MenuAction(const QString& itemName) const;
+    // Chooses the item `itemName` as the user would, by triggering its action
+    // in this window's menu bar. Raises NilObjectException when the window's
+    // bar has no such item.
+    void _ChooseMenuItem(const QString& itemName);
+    // Runs the routing for `item` chosen while this window is in front.
+    void _RouteMenuItem(MenuItem& item);
+
+    // --- Qt side ---
+    QWidget* Widget() const;         // the top-level widget
+    QWidget* ContentWidget() const;  // the content area (controls' parent)
+    QMenuBar* QtMenuBar() const;     // nullptr without a menu bar
+
+    // The window object of a top-level widget, or nullptr.
+    static Window* FromWidget(const QWidget* widget);
+
+    bool _SetProperty(const PropertyEntry& entry) override;
+    QString ClassName() const override { return QStringLiteral("Window"); }
+
+    // Used by the framework's widgets.
+    void _OnContentResized();
+    bool _DeliverMouseDown(std::int64_t x, std::int64_t y);
+    bool _DeliverKeyDown(const QString& key);
+    void _DeliverClose();
+
+private:
+    [[noreturn]] static void ThrowIllegalCast(const QString& name, const QString& className);
+    void UpdateFlags();
+    void UpdateGeometry();
+    void UpdateMenuBar();
+    void ApplyTabOrder();
+    void PlaceOnFirstShow();
+
+    std::unique_ptr<detail::WindowWidget> widget_;
+    detail::ContentWidget* content_ = nullptr;
+    QMenuBar* qtMenuBar_ = nullptr;
+    std::uint64_t builtMenuRevision_ = 0;
+    std::map<QAction*, MenuItem*> actionItems_;
+
+    std::map<QString, std::unique_ptr<Control>> controls_;
+    std::vector<Control*> order_;
+    std::map<QString, std::function<bool()>> menuHandlers_;
+    std::shared_ptr<MenuBar> menuBar_;
+    Picture backdrop_;
+
+    bool constructing_ = false;
+    bool constructed_ = false;
+    bool placed_ = false;
+
+    std::int64_t width_ = 300, height_ = 300;
+    std::int64_t minimumWidth_ = 64, minimumHeight_ = 64;
+    std::int64_t maximumWidth_ = 32000, maximumHeight_ = 32000;
+    std::int64_t type_ = 0;
+    QString title_;
+    bool hasCloseButton_ = true, hasMaximizeButton_ = true, hasMinimizeButton_ = true;
+    bool hasFullScreenButton_ = false, resizeable_ = true, composite_ = false;
+    std::int64_t macProcId_ = 0;
+    bool fullScreen_ = false;
+    std::int64_t defaultLocation_ = 0;
+    bool visible_ = true;
+    bool hasBackgroundColor_ = false;
+    Color backgroundColor_{0xff, 0xff, 0xff, 0x00};
+    bool menuBarVisible_ = true, liveResize_ = true;
+};
+
+// --- implicit windows: one current instance per class name ---
+
+// The current window of `className`, or nullptr.
+Window* _GetImplicitWindow(const QString& className);
+// Makes `window` the current window of `className` (the framework owns it).
+void _SetImplicitWindow(const QString& className, std::unique_ptr<Window> window);
+// Destroys every implicit window (the runtime's finalisers; tests).
+void _DestroyImplicitWindows();
+std::size_t _ImplicitWindowCount();
+
+// The current window of `className`; when there is none, creates a T, builds
+// it (Constructor) and makes it the current one. A window whose construction
+// raises is destroyed and the exception passes to the caller.
+template <class T>
+T& GetImplicitWindow(const QString& className) {
+    static_assert(std::is_base_of_v<Window, T>);
+    if (Window* w = _GetImplicitWindow(className)) {
+        T* t = dynamic_cast<T*>(w);
+        if (t == nullptr) {
+            throw IllegalCastException(
+                QStringLiteral("The window \"%1\" is of another class.").arg(className));
+        }
+        return *t;
+    }
+    auto window = std::make_unique<T>();
+    T& ref = *window;
+    ref.Constructor();
+    _SetImplicitWindow(className, std::move(window));
+    return ref;
+}
+
+// The window in front (the active one), or nullptr.
+Window* FrontWindow();
+
+}  // namespace fw
