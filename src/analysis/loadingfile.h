@@ -1,0 +1,24 @@
+#pragma once
+
+#include "folderitem.h"
+#include "loadingtable.h"
+
+#include <QString>
+
+namespace analysis {
+
+// The input file of the analysis: plain text, one variable per line, no
+// header line; each line holds, separated by tabs, the variable name, the
+// group-factor name, the general loading and the group loading. Fields after
+// the fourth are ignored and nothing is trimmed.
+class LoadingFile {
+public:
+    // Reads the first table.Count() lines of the chosen file into the table
+    // and gives the file's name without its folder. A nil item (the dialog was
+    // cancelled) or a file that no longer exists leaves every row empty and
+    // gives "". Raises fw::IOException when the file cannot be opened or has
+    // fewer lines than the table has rows.
+    static QString Read(const fw::FolderItemPtr& item, LoadingTable& table);
+};
+
+}  // namespace analysis

@@ -1,0 +1,106 @@
+#include "filetype.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace fw {
+
+namespace {
+
+struct Registration {
+    const FileType* owner;
+    QString name;
+    QString macCreator;
+    QString macType;
+    QString extensions;
+    QString uti;
+};
+
+// The registry lives for the whole process; types are registered and
+// withdrawn on the user-interface thread only.
+std::vector<Registration>& Registry() {
+    static std::vector<Registration> registry;
+    return registry;
+}
+
+std::int64_t g_registrations = 0;
+
+}  // namespace
+
+FileType::~FileType() { Withdraw(); }
+
+void FileType::Withdraw() {
+    if (!registered_) return;
+    auto& registry = Registry();
+    std::erase_if(registry, [this](const Registration& r) { return r.owner == this; });
+    registered_ = false;
+}
+
+void FileType::SetName(const QString& value) {
+    Withdraw();
+    name_ = value;
+}
+
+void FileType::SetExtensions(const QString& value) {
+    Withdraw();
+    extensions_ = value;
+}
+
+void FileType::SetMacType(const QString& value) {
+    Withdraw();
+    macType_ = value;
+}
+
+void FileType::SetMacCreator(const QString& value) {
+    Withdraw();
+    macCreator_ = value;
+}
+
+void FileType::SetMimeType(const QString& value) {
+    Withdraw();
+    mimeType_ = value;
+}
+
+void FileType::SetImported(bool value) {
+    Withdraw();
+    imported_ = value;
+}
+
+void FileType::SetConformsTo(const QString& value) {
+    Withdraw();
+    conformsTo_ = value;
+}
+
+void FileType::SetUTI(const QString& value) {
+    Withdraw();
+    uti_ = value;
+}
+
+QString FileType::ToText() {
+    if (!registered_) {
+        Registry().push_back(Registration{this, name_, macCreator_, macType_, extensions_, uti_});
+        registered_ = true;
+        ++g_registrations;
+    }
+    return name_;
+}
+
+QString FileTypeFilter(const QString& name) {
+    const auto& registry = Registry();
+    for (auto it = registry.rbegin(); it != registry.rend(); ++it) {
+        if (it->name != name) continue;
+        QStringList patterns;
+        for (const QString& extension : it->extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            patterns << (extension.startsWith(QLatin1Char('.')) ? QLatin1Char('*') + extension
+                                                                : QStringLiteral("*.") + extension);
+        }
+        if (patterns.isEmpty()) patterns << QStringLiteral("*");
+        return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return QString();
+}
+
+std::int64_t FileTypeRegistrationCount() { return g_registrations; }
+
+}  // namespace fw

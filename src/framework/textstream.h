@@ -1,0 +1,113 @@
+#pragma once
+
+#include "folderitem.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace fw {
+
+// Reads a text file line by line.
+//
+// The encoding is decided once per file: a byte-order mark selects UTF-8,
+// UTF-16 LE or UTF-16 BE (the mark itself is not part of the text); without a
+// mark the file is read as UTF-8 when its whole content is valid UTF-8 and as
+// Windows-1252 otherwise. Lines end at CR LF, LF or CR; a line end after the
+// last line does not start another line. Memory and time are linear in the
+// size of the file, whatever the length of its lines.
+class TextInputStream {
+public:
+    enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
+
+    // Opens the file. Raises IOException naming the file when it cannot be
+    // opened (its ErrorNumber() is the operating system's error code).
+    static std::unique_ptr<TextInputStream> Open(const FolderItem& item);
+
+    ~TextInputStream();
+    TextInputStream(const TextInputStream&) = delete;
+    TextInputStream& operator=(const TextInputStream&) = delete;
+
+    // The next line without its line end. Raises IOException when the file
+    // has no further line (the message names the file and says how many lines
+    // it has), when reading fails, or after Close().
+    QString ReadLine();
+
+    // Closes the file; later reads raise IOException. Closing twice is harmless.
+    void Close();
+
+    Encoding DetectedEncoding() const { return encoding_; }
+
+private:
+    TextInputStream(const FolderItem& item, int fd);
+
+    void DetectEncoding();
+    qint64 ReadChunk(char* data, qint64 size);
+    void Fill();
+    void Decode(const char* data, qsizetype size);
+    void FlushDecoder();
+    [[noreturn]] void ThrowReadError() const;
+
+    QString name_;
+    QFile file_;
+    Encoding encoding_ = Encoding::Utf8;
+    QByteArray pending_;      // bytes of a character cut by a chunk boundary
+    char16_t highSurrogate_ = 0;  // UTF-16: a high surrogate waiting for its partner
+    QString buffer_;          // decoded text not yet returned
+    qsizetype pos_ = 0;       // start of the next line in buffer_
+    qsizetype scan_ = 0;      // buffer_ before this index holds no line end after pos_
+    bool sourceDone_ = false;
+    bool closed_ = false;
+    std::int64_t linesRead_ = 0;
+};
+
+// Writes a text file as UTF-8, each line followed by CR LF.
+//
+// The text goes to a temporary file in the target's folder; Close() replaces
+// the target with it once everything has been written and flushed. Until
+// then, and whenever writing fails, an earlier file of that name is left
+// untouched. A stream destroyed without Close() discards what it wrote.
+class TextOutputStream {
+public:
+    // Starts writing the file. Raises NilObjectException for a nil item and
+    // IOException naming the file when it cannot be created.
+    static std::unique_ptr<TextOutputStream> Create(const FolderItemPtr& item);
+
+    ~TextOutputStream();
+    TextOutputStream(const TextOutputStream&) = delete;
+    TextOutputStream& operator=(const TextOutputStream&) = delete;
+
+    // Writes the text and CR LF. Raises IOException naming the file when
+    // writing fails or the stream is closed.
+    void WriteLine(const QString& text);
+
+    // Commits the file. Raises IOException naming the file when it cannot be
+    // completed; the earlier file, if any, then stays as it was. Closing a
+    // closed stream does nothing.
+    void Close();
+
+private:
+    explicit TextOutputStream(const FolderItem& item);
+
+    [[noreturn]] void Fail(const QString& what);
+
+    QString name_;
+    QSaveFile file_;
+    bool failed_ = false;
+    bool closed_ = false;
+};
+
+// Test seam: lets a test simulate a full disk or a missing permission, which
+// a test running with full rights cannot otherwise produce. Program code never
+// calls it. The injected fault applies once, to the next matching operation of
+// any TextOutputStream.
+namespace testing {
+enum class OutputFault { None, Create, Write, Commit };
+void InjectOutputFault(OutputFault fault);
+}  // namespace testing
+
+}  // namespace fw

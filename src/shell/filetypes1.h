@@ -1,0 +1,26 @@
+#pragma once
+
+#include "filetype.h"
+
+#include <vector>
+
+// The program's file types. Built once at start-up by _Initialize and only
+// read afterwards. Text is the filter of the open and save dialogs.
+namespace FileTypes1 {
+
+// Plain text: "text/plain", extensions ".dat;.text;.txt". nullptr until
+// _Initialize has run.
+fw::FileType* Text();
+// Tab-separated text: "text/tab", ".txt". nullptr until _Initialize.
+fw::FileType* TextTab();
+// Data text: "text/data", ".dat". nullptr until _Initialize.
+fw::FileType* TextData();
+
+// Builds and registers the three types, in the order Text, TextTab, TextData,
+// and appends each to AllFileTypes().
+void _Initialize();
+
+// Every type built by _Initialize, in the order they were built.
+const std::vector<fw::FileType*>& AllFileTypes();
+
+}  // namespace FileTypes1

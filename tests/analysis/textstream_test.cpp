@@ -1,0 +1,287 @@
+#include "exceptions.h"
+#include "testsupport.h"
+#include "textstream.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+namespace {
+
+using fw::TextInputStream;
+using testsupport::TempFolder;
+
+// Reads every line of the file; the read past the last line must raise.
+QStringList ReadAll(const QString& path, TextInputStream::Encoding* encoding = nullptr) {
+    auto stream = TextInputStream::Open(fw::FolderItem(path));
+    if (encoding) *encoding = stream->DetectedEncoding();
+    QStringList lines;
+    for (;;) {
+        try {
+            lines << stream->ReadLine();
+        } catch (const fw::IOException&) {
+            break;
+        }
+        if (lines.size() > 100000) break;
+    }
+    stream->Close();
+    return lines;
+}
+
+QByteArray Utf16(const QString& text, bool little) {
+    QByteArray bytes = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+    for (QChar c : text) {
+        const char hi = static_cast<char>(c.unicode() >> 8);
+        const char lo = static_cast<char>(c.unicode() & 0xFF);
+        if (little) {
+            bytes.append(lo).append(hi);
+        } else {
+            bytes.append(hi).append(lo);
+        }
+    }
+    return bytes;
+}
+
+TEST(TextInputStream, LineEnds) {
+    TempFolder folder;
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"a\nb\n", {"a", "b"}},              // a final line end starts no line
+        {"a\n\n", {"a", ""}},
+        {"\n", {""}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},          // LF CR is two line ends
+        {"", {}},
+        {"no end", {"no end"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadAll(folder.Write(QStringLiteral("f.txt"), c.bytes)), c.lines) << c.bytes.toStdString();
+    }
+}
+
+TEST(TextInputStream, CrLfAndCharactersSplitAcrossReadChunks) {
+    TempFolder folder;
+    // The reader works in chunks of 64 KiB: put a CR LF and a two-byte
+    // character across that boundary.
+    const int chunk = 64 * 1024;
+    QByteArray crlf(chunk - 1, 'x');
+    crlf += "\r\ny";
+    EXPECT_EQ(ReadAll(folder.Write(QStringLiteral("a.txt"), crlf)), (QStringList{QString(chunk - 1, QLatin1Char('x')), "y"}));
+
+    QByteArray accent(chunk - 1, 'x');
+    accent += "\xC3\xA9z";
+    TextInputStream::Encoding encoding{};
+    const QStringList lines = ReadAll(folder.Write(QStringLiteral("b.txt"), accent), &encoding);
+    EXPECT_EQ(encoding, TextInputStream::Encoding::Utf8);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].right(2), QString::fromUtf16(u"\u00E9z"));
+}
+
+TEST(TextInputStream, DecidesTheEncodingPerFile) {
+    TempFolder folder;
+    const QString text = QString::fromUtf16(u"Gr\u00FC\u00DFe\t\u20AC\U0001F600\r\nzwei");
+    const QStringList expected = {QString::fromUtf16(u"Gr\u00FC\u00DFe\t\u20AC\U0001F600"), "zwei"};
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        TextInputStream::Encoding encoding;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"UTF-8", text.toUtf8(), TextInputStream::Encoding::Utf8, expected},
+        {"UTF-8 with BOM", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), TextInputStream::Encoding::Utf8, expected},
+        {"UTF-16 LE", Utf16(text, true), TextInputStream::Encoding::Utf16LE, expected},
+        {"UTF-16 BE", Utf16(text, false), TextInputStream::Encoding::Utf16BE, expected},
+        {"Windows-1252", QByteArray("Gr\xFC\xDF" "e\t\x80\x81\x9F"), TextInputStream::Encoding::Windows1252,
+         {QString::fromUtf16(u"Gr\u00FC\u00DFe\t\u20AC\u0081\u0178")}},
+        // Overlong form, encoded surrogate, beyond U+10FFFF, cut-off sequence.
+        {"overlong", QByteArray("a\xC0\xAF"), TextInputStream::Encoding::Windows1252, {QString::fromUtf16(u"a\u00C0\u00AF")}},
+        {"surrogate", QByteArray("\xED\xA0\x80"), TextInputStream::Encoding::Windows1252, {QString::fromUtf16(u"\u00ED\u00A0\u20AC")}},
+        {"too large", QByteArray("\xF4\x90\x80\x80"), TextInputStream::Encoding::Windows1252,
+         {QString::fromUtf16(u"\u00F4\u0090\u20AC\u20AC")}},
+        {"cut off", QByteArray("ab\xC3"), TextInputStream::Encoding::Windows1252, {QString::fromUtf16(u"ab\u00C3")}},
+        // UTF-16 faults become U+FFFD: a lone surrogate and an odd last byte.
+        {"UTF-16 faults", QByteArray("\xFF\xFE" "a\0\x00\xDC" "b\0c", 9), TextInputStream::Encoding::Utf16LE,
+         {QString::fromUtf16(u"a\uFFFDb\uFFFD")}},
+        {"UTF-16 unpaired high", QByteArray("\xFE\xFF\xD8\x00\x00x", 6), TextInputStream::Encoding::Utf16BE,
+         {QString::fromUtf16(u"\uFFFDx")}},
+        {"only a BOM", QByteArray("\xEF\xBB\xBF"), TextInputStream::Encoding::Utf8, {}},
+    };
+    for (const auto& c : cases) {
+        TextInputStream::Encoding encoding{};
+        EXPECT_EQ(ReadAll(folder.Write(QStringLiteral("e.txt"), c.bytes), &encoding), c.lines) << c.what;
+        EXPECT_EQ(encoding, c.encoding) << c.what;
+    }
+}
+
+TEST(TextInputStream, AnInvalidByteFarIntoTheFileMakesTheWholeFileWindows1252) {
+    TempFolder folder;
+    QByteArray bytes = QString::fromUtf16(u"\u00E9\n").toUtf8().repeated(100000);
+    bytes += "\xE9";
+    TextInputStream::Encoding encoding{};
+    const QStringList lines = ReadAll(folder.Write(QStringLiteral("late.txt"), bytes), &encoding);
+    EXPECT_EQ(encoding, TextInputStream::Encoding::Windows1252);
+    ASSERT_EQ(lines.size(), 100001);
+    EXPECT_EQ(lines[0], QString::fromUtf16(u"\u00C3\u00A9"));
+    EXPECT_EQ(lines.back(), QString::fromUtf16(u"\u00E9"));
+}
+
+TEST(TextInputStream, LongLinesAndBinaryContent) {
+    TempFolder folder;
+    const QByteArray megabyte(1024 * 1024, 'm');
+    const QStringList lines = ReadAll(folder.Write(QStringLiteral("long.txt"), megabyte + "\nnext"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].size(), megabyte.size());
+    EXPECT_EQ(lines[1], QStringLiteral("next"));
+
+    QByteArray binary;
+    for (int r = 0; r < 64; ++r) {
+        for (int b = 0; b < 256; ++b) binary.append(static_cast<char>(b));
+    }
+    // Each pass over the 256 byte values holds one LF and one CR.
+    EXPECT_EQ(ReadAll(folder.Write(QStringLiteral("binary.bin"), binary)).size(), 1 + 64 * 2);
+}
+
+TEST(TextInputStream, ReadingPastTheLastLineNamesTheFileAndItsLength) {
+    TempFolder folder;
+    struct Case {
+        QByteArray bytes;
+        int lines;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", 0, "The file \"short.txt\" has no lines; line 1 could not be read."},
+        {"one\n", 1, "The file \"short.txt\" has only 1 line; line 2 could not be read."},
+        {"1\n2\n3", 3, "The file \"short.txt\" has only 3 lines; line 4 could not be read."},
+    };
+    for (const auto& c : cases) {
+        auto stream = TextInputStream::Open(fw::FolderItem(folder.Write(QStringLiteral("short.txt"), c.bytes)));
+        for (int i = 0; i < c.lines; ++i) stream->ReadLine();
+        try {
+            stream->ReadLine();
+            ADD_FAILURE() << "no exception after " << c.lines << " lines";
+        } catch (const fw::IOException& e) {
+            EXPECT_EQ(e.Message().toStdString(), c.message);
+        }
+        // It keeps saying so.
+        EXPECT_THROW(stream->ReadLine(), fw::IOException);
+    }
+}
+
+TEST(TextInputStream, OpenFailuresNameTheFile) {
+    TempFolder folder;
+    try {
+        TextInputStream::Open(fw::FolderItem(folder.Path(QStringLiteral("missing.txt"))));
+        ADD_FAILURE() << "opened a missing file";
+    } catch (const fw::IOException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"missing.txt\""))) << e.Message().toStdString();
+        EXPECT_EQ(e.ErrorNumber(), ENOENT);
+    }
+    QDir().mkpath(folder.Path(QStringLiteral("folder.txt")));
+    try {
+        TextInputStream::Open(fw::FolderItem(folder.Path(QStringLiteral("folder.txt"))));
+        ADD_FAILURE() << "opened a folder";
+    } catch (const fw::IOException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"folder.txt\""))) << e.Message().toStdString();
+        EXPECT_NE(e.ErrorNumber(), 0);
+    }
+}
+
+TEST(TextInputStream, NothingCanBeReadAfterClose) {
+    TempFolder folder;
+    auto stream = TextInputStream::Open(fw::FolderItem(folder.Write(QStringLiteral("c.txt"), "a\nb\n")));
+    EXPECT_EQ(stream->ReadLine(), QStringLiteral("a"));
+    stream->Close();
+    stream->Close();
+    EXPECT_THROW(stream->ReadLine(), fw::IOException);
+}
+
+// ---------------------------------------------------------------------------
+
+class TextOutputStreamTest : public ::testing::Test {
+protected:
+    void TearDown() override { fw::testing::InjectOutputFault(fw::testing::OutputFault::None); }
+
+    fw::FolderItemPtr Item(const QString& name) const { return std::make_shared<fw::FolderItem>(folder.Path(name)); }
+
+    TempFolder folder;
+};
+
+TEST_F(TextOutputStreamTest, WritesUtf8LinesWithCrLfOnlyOnClose) {
+    const QString path = folder.Write(QStringLiteral("out.txt"), "earlier");
+    auto stream = fw::TextOutputStream::Create(Item(QStringLiteral("out.txt")));
+    stream->WriteLine(QString::fromUtf16(u"Gr\u00FC\u00DFe \U0001F600"));
+    stream->WriteLine(QString());
+    EXPECT_EQ(testsupport::ReadBytes(path), QByteArray("earlier"));  // untouched until Close
+    stream->Close();
+    stream->Close();
+    EXPECT_EQ(testsupport::ReadBytes(path), QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80\r\n\r\n"));
+    EXPECT_THROW(stream->WriteLine(QStringLiteral("late")), fw::IOException);
+    EXPECT_EQ(folder.Entries(), QStringList{"out.txt"});
+}
+
+TEST_F(TextOutputStreamTest, AStreamDestroyedWithoutCloseLeavesTheTargetAlone) {
+    const QString path = folder.Write(QStringLiteral("out.txt"), "earlier");
+    {
+        auto stream = fw::TextOutputStream::Create(Item(QStringLiteral("out.txt")));
+        stream->WriteLine(QStringLiteral("new"));
+    }
+    EXPECT_EQ(testsupport::ReadBytes(path), QByteArray("earlier"));
+    EXPECT_EQ(folder.Entries(), QStringList{"out.txt"});
+    {
+        auto stream = fw::TextOutputStream::Create(Item(QStringLiteral("fresh.txt")));
+        stream->WriteLine(QStringLiteral("new"));
+    }
+    EXPECT_EQ(folder.Entries(), QStringList{"out.txt"});
+}
+
+TEST_F(TextOutputStreamTest, FailuresNameTheFileAndKeepTheEarlierFile) {
+    using fw::testing::OutputFault;
+    const auto expectNamed = [](const std::function<void()>& action) {
+        try {
+            action();
+            ADD_FAILURE() << "no failure reported";
+        } catch (const fw::IOException& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"out.txt\""))) << e.Message().toStdString();
+        }
+    };
+    for (const OutputFault fault : {OutputFault::Write, OutputFault::Commit}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        const QString path = folder.Write(QStringLiteral("out.txt"), "earlier");
+        auto stream = fw::TextOutputStream::Create(Item(QStringLiteral("out.txt")));
+        stream->WriteLine(QStringLiteral("one"));
+        fw::testing::InjectOutputFault(fault);
+        if (fault == OutputFault::Write) {
+            expectNamed([&] { stream->WriteLine(QStringLiteral("two")); });
+            // A stream whose write failed never commits what it has.
+            expectNamed([&] { stream->WriteLine(QStringLiteral("three")); });
+        } else {
+            stream->WriteLine(QStringLiteral("two"));
+        }
+        expectNamed([&] { stream->Close(); });
+        EXPECT_EQ(testsupport::ReadBytes(path), QByteArray("earlier"));
+        stream.reset();
+        EXPECT_EQ(testsupport::ReadBytes(path), QByteArray("earlier"));
+        EXPECT_EQ(folder.Entries(), QStringList{"out.txt"});
+    }
+}
+
+TEST_F(TextOutputStreamTest, CreateFailures) {
+    fw::testing::InjectOutputFault(fw::testing::OutputFault::Create);
+    EXPECT_THROW(fw::TextOutputStream::Create(Item(QStringLiteral("denied.txt"))), fw::IOException);
+    EXPECT_TRUE(folder.Entries().isEmpty());
+    try {
+        fw::TextOutputStream::Create(Item(QStringLiteral("no-such-folder/out.txt")));
+        ADD_FAILURE() << "created a file in a missing folder";
+    } catch (const fw::IOException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"out.txt\""))) << e.Message().toStdString();
+    }
+    EXPECT_THROW(fw::TextOutputStream::Create(nullptr), fw::NilObjectException);
+}
+
+}  // namespace
