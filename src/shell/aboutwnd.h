@@ -1,0 +1,34 @@
+#pragma once
+
+// The splash screen at start and the about box afterwards: a 512 x 512
+// frameless window showing the large picture with a notice along its bottom
+// edge. Its timer, a mouse press or a key press hides it and shows the main
+// window.
+
+#include "controls.h"
+#include "window.h"
+
+class AboutWnd : public fw::Window {
+public:
+    static constexpr const char* kClassName = "AboutWnd.AboutWnd";
+
+    // The current about window, created and built on first reference.
+    static AboutWnd& Instance();
+
+    void Layout() override;
+    void _CreateControls0() override;
+
+    fw::Ref<fw::Label> StaticText2() const;
+    fw::Ref<fw::Timer> Timer1() const;
+
+    virtual void Timer1_Action(fw::Timer& timer);
+    bool Event_MouseDown(std::int64_t x, std::int64_t y) override;
+    bool Event_KeyDown(const QString& key) override;
+
+    bool IsEventImplemented(const QString& eventName) const override;
+    QString ClassName() const override { return QStringLiteral("AboutWnd"); }
+
+private:
+    // Hides this window and shows the main window (created on first use).
+    void GiveWayToMainWindow();
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+// The program's one menu bar: File (Exit, About), Edit (Undo, Cut, Copy,
+// Paste, Delete, Select All) and Window (Control, Info). The application, the
+// main window and the help window share the same instance.
+
+#include "menu.h"
+#include "window.h"
+
+#include <memory>
+#include <type_traits>
+
+class MenuBar1 : public fw::MenuBar {
+public:
+    // The shared bar, built (with all three menus) on the first call. When the
+    // building raises, nothing is kept and the next call builds anew.
+    static std::shared_ptr<MenuBar1> Instance();
+
+    // Builds the three menus on this bar: Untitled0, Untitled1, Untitled2.
+    virtual void Constructor();
+    // File menu.
+    virtual void Untitled0();
+    // Edit menu.
+    virtual void Untitled1();
+    // Window menu.
+    virtual void Untitled2();
+
+    QString ClassName() const override { return QStringLiteral("MenuBar1"); }
+
+    // Forgets the shared bar (tests only; windows that hold it keep theirs).
+    static void _ResetInstanceForTesting();
+
+private:
+    // Sets the settings every menu and entry gets, in stored order. A null
+    // `commandKey` leaves the shortcut unassigned (the separators).
+    static void Describe(fw::MenuItem& item, const char* name, const QString& text,
+                         const char* commandKey);
+    // Appends `entry` to the menu `menuName`, looked up again among the bar's
+    // direct children.
+    void AddEntry(const char* menuName, std::unique_ptr<fw::MenuItem> entry);
+};
+
+// The item `name` of `window`'s menu bar as a T: the body of the windows'
+// menu-item accessors. Raises NilObjectException when the window has no menu
+// bar, IllegalCastException when the item is not a T; a name that is not in
+// the bar gives a nil Ref.
+template <class T>
+fw::Ref<T> MenuBarItem(const fw::Window& window, const QString& name) {
+    static_assert(std::is_base_of_v<fw::MenuItem, T>);
+    fw::MenuBar* bar = window.GetMenuBar();
+    if (bar == nullptr) throw fw::NilObjectException(QStringLiteral("The window has no menu bar."));
+    fw::Ref<fw::MenuItem> item = bar->_Lookup(name);
+    if (item.IsNil()) return fw::Ref<T>(nullptr, QStringLiteral("menu item \"%1\"").arg(name));
+    T* typed = dynamic_cast<T*>(item.get());
+    if (typed == nullptr) {
+        throw fw::IllegalCastException(QStringLiteral("The menu item \"%1\" is a %2, not the class asked for.")
+                                           .arg(name, item->ClassName()));
+    }
+    return fw::Ref<T>(typed);
+}
