@@ -177,6 +177,8 @@ private:
     bool multiLine_ = true;
     bool allowStyledText_ = false, hideSelection_ = true;
     double lineHeight_ = 0, lineSpacing_ = 1;
+    bool lastAppendEndedWithCR_ = false;
+    int characterCountAfterAppend_ = -1;
 };
 
 // A static text.

@@ -81,6 +81,8 @@ public:
     bool Eof() const { return next_ >= lines_.size(); }
 
     std::size_t LineCount() const { return lines_.size(); }
+    // The number of lines drawn so far.
+    std::size_t LinesDrawn() const { return next_; }
     int DrawBlockCalls() const { return drawBlockCalls_; }
 
 private:

@@ -1,2 +1,53 @@
-// Implementation follows.
 #include "qtdialogs.h"
+
+#include "filetype.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace fw {
+
+namespace {
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+}  // namespace
+
+QString DialogFilter(const QString& filter) {
+    if (filter.isEmpty()) return QString();
+    const QString registered = FileTypeFilter(filter);
+    if (!registered.isEmpty()) return registered;
+    // A Qt filter given as it is ("Text (*.txt)"); any other unknown name
+    // shows every file.
+    return filter.contains(QLatin1Char('(')) ? filter : QString();
+}
+
+void QtDialogService::ShowMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, DialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+FolderItemPtr QtDialogService::GetOpenFolderItem(const QString& filter) {
+    const QString path = QFileDialog::getOpenFileName(DialogParent(), QString(), QString(), DialogFilter(filter));
+    if (path.isEmpty()) return nullptr;
+    return std::make_shared<FolderItem>(path);
+}
+
+FolderItemPtr QtDialogService::GetSaveFolderItem(const QString& filter, const QString& defaultName) {
+    // Qt's dialog asks before an existing file is replaced.
+    const QString path =
+        QFileDialog::getSaveFileName(DialogParent(), QString(), defaultName, DialogFilter(filter));
+    if (path.isEmpty()) return nullptr;
+    return std::make_shared<FolderItem>(path);
+}
+
+std::unique_ptr<Graphics> QtPrinterDialogService::OpenPrinterDialog() {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), DialogParent());
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    return std::make_unique<Graphics>(std::move(printer));
+}
+
+}  // namespace fw

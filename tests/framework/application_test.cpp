@@ -1,0 +1,167 @@
+// The application object, the runtime's loop and Quit, the unhandled-exception
+// routine, Beep and pictures.
+
+#include "framework.h"
+#include "scripteddialogs.h"
+#include "testmain.h"
+#include "ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+TEST(UnhandledException, MessagesSayWhatFailedInPlainWords) {
+    struct Case {
+        std::exception_ptr error;
+        QString expectedPart;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(fw::IOException("The file \"a.txt\" could not be opened.", 2)),
+         "The file \"a.txt\" could not be opened."},
+        {std::make_exception_ptr(fw::NilObjectException("")), "does not exist"},
+        {std::make_exception_ptr(fw::OutOfBoundsException("")), "outside the bounds"},
+        {std::make_exception_ptr(fw::RuntimeException("Something specific.")), "Something specific."},
+        {std::make_exception_ptr(std::bad_alloc()), "not enough memory"},
+        {std::make_exception_ptr(std::runtime_error("boom")), "unexpected error"},
+        {std::make_exception_ptr(42), "unexpected error"},
+    };
+    for (const Case& c : cases) {
+        const QString text = fw::UnhandledExceptionMessage(c.error);
+        EXPECT_TRUE(text.contains(c.expectedPart)) << fwtest::Str(text);
+    }
+    // An IOException's own message is the whole text.
+    EXPECT_EQ(fw::UnhandledExceptionMessage(std::make_exception_ptr(fw::IOException("Disk full: \"r.txt\"."))),
+              "Disk full: \"r.txt\".");
+}
+
+TEST(UnhandledException, GuardShowsTheMessageAndReturnsTheFallback) {
+    fwtest::ScriptedDialogs dialogs;
+    const int before = fw::UnhandledExceptionCount();
+    EXPECT_FALSE(fw::Guard([] { throw fw::IOException("Cannot read \"x\"."); }));
+    EXPECT_EQ(fw::GuardValue(7, []() -> int { throw std::runtime_error("no"); }), 7);
+    EXPECT_EQ(fw::GuardValue(7, [] { return 3; }), 3);
+    EXPECT_TRUE(fw::Guard([] {}));
+    EXPECT_EQ(fw::UnhandledExceptionCount() - before, 2);
+    EXPECT_EQ(dialogs.Messages().size(), 2);
+    EXPECT_EQ(dialogs.Messages().first(), "Cannot read \"x\".");
+}
+
+TEST(UnhandledException, AFailingMessageDialogDoesNotEscape) {
+    struct Broken : fw::DialogService {
+        void ShowMessage(const QString&) override { throw std::runtime_error("no display"); }
+        fw::FolderItemPtr GetOpenFolderItem(const QString&) override { return nullptr; }
+        fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&) override { return nullptr; }
+    } broken;
+    fw::DialogService* previous = fw::SetDialogService(&broken);
+    EXPECT_NO_THROW(fw::UnhandledException(std::make_exception_ptr(fw::IOException("x"))));
+    fw::SetDialogService(previous);
+}
+
+TEST(ApplicationObject, KeepsItsVersionDataAndMenuBar) {
+    auto app = std::make_unique<fw::Application>();
+    app->_x_SetVersionData(3, 1, 0, 0, 3, "Copyright line", "3.1", "Lumivar");
+    auto bar = std::make_shared<fw::MenuBar>();
+    app->SetMenuBar(bar);
+    fw::Application::_SetSupportsHiDPI(true);
+    fw::_RuntimeRegisterAppObject(std::move(app));
+    ASSERT_NE(fw::App(), nullptr);
+    EXPECT_EQ(fw::App()->MajorVersion(), 3);
+    EXPECT_EQ(fw::App()->MinorVersion(), 1);
+    EXPECT_EQ(fw::App()->BugVersion(), 0);
+    EXPECT_EQ(fw::App()->NonReleaseVersion(), 0);
+    EXPECT_EQ(fw::App()->StageCode(), 3);
+    EXPECT_EQ(fw::App()->LongVersion(), "Copyright line");
+    EXPECT_EQ(fw::App()->ShortVersion(), "3.1");
+    EXPECT_EQ(fw::App()->PackageInfo(), "Lumivar");
+    EXPECT_EQ(fw::App()->GetMenuBar(), bar.get());
+    EXPECT_TRUE(fw::Application::SupportsHiDPI());
+    EXPECT_FALSE(fw::App()->IsEventImplemented("Open"));
+    fw::_DestroyAppObject();
+    EXPECT_EQ(fw::App(), nullptr);
+}
+
+TEST(Runtime, FinalInitialisationRunsInTheLoopAndQuitEndsItWithItsCode) {
+    fwtest::ScriptedDialogs dialogs;
+    fw::_ResetQuitRequest();
+    bool ran = false;
+    fwtest::TheRuntime()._RunFrameworkInitialization([&] {
+        ran = true;
+        QTimer::singleShot(0, [] { fw::Quit(4); });
+        throw fw::IOException("Start-up could not read \"x\".");  // shown, and the loop goes on
+    });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(fwtest::TheRuntime().Run(), 4);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Start-up could not read \"x\"."});
+    fw::_ResetQuitRequest();
+}
+
+TEST(Runtime, QuitBeforeTheLoopStartsIsHonoured) {
+    fw::_ResetQuitRequest();
+    fw::Quit(0);
+    EXPECT_TRUE(fw::QuitRequested());
+    EXPECT_EQ(fwtest::TheRuntime().Run(), 0);
+    fw::_ResetQuitRequest();
+}
+
+TEST(Beep, IsCounted) {
+    const int before = fw::BeepCount();
+    fw::Beep();
+    fw::Beep();
+    EXPECT_EQ(fw::BeepCount() - before, 2);
+}
+
+TEST(Pictures, FoundByNameOrNil) {
+    QTemporaryDir first, second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    QImage image(16, 8, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QDir(second.path()).filePath("logo.png")));
+    QFile broken(QDir(first.path()).filePath("broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+
+    fw::_SetPictureSearchPath({first.path(), second.path()});
+    fw::Picture logo = fw::_RuntimeGetPictureFromResourceManager("logo.png");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->size(), QSize(16, 8));
+    EXPECT_EQ(fw::_RuntimeGetPictureFromResourceManager("missing.png"), nullptr);
+    EXPECT_EQ(fw::_RuntimeGetPictureFromResourceManager("broken.png"), nullptr);
+    EXPECT_EQ(fw::_RuntimeGetPictureFromResourceManager("../logo.png"), nullptr);
+    EXPECT_EQ(fw::_RuntimeGetPictureFromResourceManager(""), nullptr);
+    fw::_SetPictureSearchPath({});
+}
+
+TEST(Pictures, TheProgramsOwnPicturesAreFoundFromTheBuildTree) {
+    const fw::Picture logo = fw::_RuntimeGetPictureFromResourceManager("Lumivar64.png");
+    if (logo == nullptr) GTEST_SKIP() << "resources/Lumivar64.png is not in the source tree";
+    EXPECT_FALSE(logo->isNull());
+}
+
+TEST(Pictures, BackdropsAreDrawn) {
+    fw::Window window;
+    window.SetWidth(20);
+    window.SetHeight(20);
+    window.SetResizeable(false);
+    window.SetHasBackgroundColor(true);
+    window.SetBackgroundColor(fw::kWhite);
+    auto pixmap = std::make_shared<QPixmap>(10, 10);
+    pixmap->fill(Qt::blue);
+    window.SetBackdrop(pixmap);
+    window.Constructor();
+    const QImage shot = window.ContentWidget()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(shot.pixel(15, 15)), QColor(Qt::white));
+}
+
+}  // namespace

@@ -1,0 +1,638 @@
+// A small window built from stored property lists, driven with real key and
+// mouse events.
+
+#include "framework.h"
+#include "scripteddialogs.h"
+#include "ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using fw::PropertyListBuilder;
+
+namespace {
+
+fw::PropertyList WindowList(std::int64_t width, std::int64_t height, bool resizeable, std::int64_t type = 0,
+                            std::int64_t location = 0) {
+    return PropertyListBuilder()
+        .Integer("Width", width)
+        .Integer("Height", height)
+        .Integer("MinimumWidth", 64)
+        .Integer("MinimumHeight", 64)
+        .Integer("MaximumWidth", 800)
+        .Integer("MaximumHeight", 900)
+        .Enum64("Type", type)
+        .Text("Title", "Test Window")
+        .Boolean("HasCloseButton", true)
+        .Boolean("HasMaximizeButton", false)
+        .Boolean("HasMinimizeButton", true)
+        .Boolean("HasFullScreenButton", false)
+        .Boolean("Resizeable", resizeable)
+        .Boolean("Composite", false)
+        .Integer("MacProcID", 0)
+        .Boolean("FullScreen", false)
+        .Enum64("DefaultLocation", location)
+        .Boolean("Visible", true)
+        .Boolean("HasBackgroundColor", true)
+        .Colour("BackgroundColor", fw::kWhite)
+        .Boolean("MenuBarVisible", true)
+        .Boolean("LiveResize", true)
+        .Build();
+}
+
+fw::PropertyList FieldList() {
+    return PropertyListBuilder()
+        .ControlHead("Fld", 149, 124, 60, 20, false, false, false, false, 0, true)
+        .Colour("BackgroundColor", fw::kWhite)
+        .Boolean("HasBorder", true)
+        .Boolean("Enabled", true)
+        .Text("Format", "")
+        .Text("Tooltip", "")
+        .Boolean("Password", false)
+        .Colour("TextColor", fw::kBlack)
+        .Boolean("Transparent", true)
+        .Boolean("AllowFocusRing", true)
+        .Boolean("Visible", true)
+        .Text("FontName", "System")
+        .Single("FontSize", 12)
+        .Enum8("FontUnit", 0)
+        .Boolean("Bold", false)
+        .Boolean("Italic", false)
+        .Boolean("Underline", false)
+        .Text("Hint", "")
+        .Text("Value", "")
+        .Boolean("AllowTabs", false)
+        .Enum64("TextAlignment", 2)
+        .Boolean("AllowSpellChecking", false)
+        .Integer("MaximumCharactersAllowed", 4)
+        .Text("ValidationMask", "")
+        .Boolean("ReadOnly", false)
+        .Text("DataSource", "")
+        .Text("DataField", "")
+        .Text("InitialParent", "")
+        .Build();
+}
+
+fw::PropertyList ButtonList(const QString& name, std::int64_t left, const QString& caption, bool enabled) {
+    return PropertyListBuilder()
+        .ControlHead(name, left, 170, 100, 40, false, false, false, false, 4, false)
+        .Enum64("MacButtonStyle", 0)
+        .Boolean("Cancel", false)
+        .Text("Caption", caption)
+        .Boolean("Default", true)
+        .Boolean("Enabled", enabled)
+        .Text("Tooltip", "Tip of " + caption)
+        .Boolean("Transparent", true)
+        .Boolean("Visible", true)
+        .Text("FontName", "System")
+        .Single("FontSize", 16)
+        .Enum8("FontUnit", 0)
+        .Boolean("Bold", true)
+        .Boolean("Italic", false)
+        .Boolean("Underline", false)
+        .Text("InitialParent", "")
+        .Build();
+}
+
+fw::PropertyList LabelList() {
+    return PropertyListBuilder()
+        .ControlHead("Lbl", 20, 124, 123, 20, false, false, false, false, 3, true)
+        .Boolean("Enabled", true)
+        .Text("Tooltip", "")
+        .Boolean("Multiline", false)
+        .Boolean("Selectable", false)
+        .Enum64("TextAlignment", 3)
+        .Colour("TextColor", fw::Color{0x00, 0x7d, 0x80, 0x00})
+        .Boolean("Transparent", false)
+        .Text("Value", "Number of variables:")
+        .Boolean("Visible", true)
+        .Boolean("Bold", true)
+        .Boolean("Italic", false)
+        .Text("FontName", "System")
+        .Boolean("Underline", false)
+        .Single("FontSize", 12)
+        .Enum8("FontUnit", 0)
+        .Text("DataSource", "")
+        .Text("DataField", "")
+        .Text("InitialParent", "")
+        .Build();
+}
+
+fw::PropertyList AreaList() {
+    return PropertyListBuilder()
+        .ControlHead("Area", 20, 220, 360, 60, true, true, true, true, 12, false)
+        .Colour("BackgroundColor", fw::kWhite)
+        .Boolean("HasBorder", true)
+        .Boolean("Enabled", true)
+        .Text("Format", "")
+        .Text("Tooltip", "")
+        .Boolean("HideSelection", true)
+        .Double("LineHeight", 0)
+        .Double("LineSpacing", 1)
+        .Boolean("Multiline", true)
+        .Boolean("HasHorizontalScrollbar", true)
+        .Boolean("HasVerticalScrollbar", true)
+        .Boolean("AllowStyledText", true)
+        .Colour("TextColor", fw::kBlack)
+        .Boolean("Transparent", true)
+        .Boolean("AllowFocusRing", true)
+        .Boolean("Visible", true)
+        .Boolean("Bold", false)
+        .Boolean("Italic", false)
+        .Text("FontName", "courier")
+        .Single("FontSize", 10)
+        .Enum8("FontUnit", 0)
+        .Boolean("Underline", false)
+        .Text("Value", "")
+        .Boolean("AllowTabs", true)
+        .Enum64("TextAlignment", 0)
+        .Boolean("AllowSpellChecking", false)
+        .Integer("MaximumCharactersAllowed", 0)
+        .Text("ValidationMask", "")
+        .Boolean("ReadOnly", false)
+        .Text("DataSource", "")
+        .Text("DataField", "")
+        .Build();
+}
+
+fw::PropertyList CanvasList() {
+    return PropertyListBuilder()
+        .ControlHead("Cnv", 11, 4, 64, 65, false, false, false, false, 9, false)
+        .Boolean("Enabled", true)
+        .Text("Tooltip", "")
+        .Boolean("AllowFocusRing", true)
+        .Boolean("Visible", true)
+        .Boolean("AllowFocus", false)
+        .Boolean("AllowTabs", false)
+        .Boolean("Transparent", true)
+        .Boolean("DoubleBuffer", false)
+        .Boolean("Transparent", true)
+        .Text("InitialParent", "")
+        .Build();
+}
+
+fw::PropertyList TimerList(std::int64_t mode, std::int64_t period) {
+    return PropertyListBuilder().Enum64("RunMode", mode).Integer("Period", period).Build();
+}
+
+// A window with one control of each kind, its handlers recording what they
+// receive. The canvas is created before the buttons, whose state its Open
+// handler sets.
+class TestWnd : public fw::Window {
+public:
+    std::int64_t timerMode = 0;
+    std::int64_t timerPeriod = 1000;
+
+    void Layout() override { fw::_SetProperties(*this, WindowList(400, 300, false)); }
+
+    void _CreateControls0() override {
+        _AddControl("Lbl", std::make_unique<fw::Label>());
+        fw::_SetProperties(Lbl(), LabelList());
+        _AddControl("Fld", std::make_unique<fw::TextField>());
+        fw::_SetProperties(Fld(), FieldList());
+        fw::Bind(*Fld(), fw::Event::KeyDown, this, &TestWnd::Fld_KeyDown);
+        _AddControl("Cnv", std::make_unique<fw::Canvas>());
+        fw::_SetProperties(Cnv(), CanvasList());
+        fw::Bind(*Cnv(), fw::Event::Open, this, &TestWnd::Cnv_Open);
+        _AddControl("Btn", std::make_unique<fw::PushButton>());
+        fw::_SetProperties(Btn(), ButtonList("Btn", 20, "Go", true));
+        fw::Bind(*Btn(), fw::Event::MouseDown, this, &TestWnd::Btn_MouseDown);
+        fw::Bind(*Btn(), fw::Event::Action, this, &TestWnd::Btn_Action);
+        _AddControl("Off", std::make_unique<fw::PushButton>());
+        fw::_SetProperties(Off(), ButtonList("Off", 200, "Off", true));
+        _AddControl("Area", std::make_unique<fw::TextArea>());
+        fw::_SetProperties(Area(), AreaList());
+        _AddControl("Tmr", std::make_unique<fw::Timer>());
+        fw::_SetProperties(Tmr(), TimerList(timerMode, timerPeriod));
+        fw::Bind(*Tmr(), fw::Event::Action, this, &TestWnd::Tmr_Action);
+    }
+
+    fw::Ref<fw::Label> Lbl() const { return ControlAs<fw::Label>("Lbl"); }
+    fw::Ref<fw::TextField> Fld() const { return ControlAs<fw::TextField>("Fld"); }
+    fw::Ref<fw::Canvas> Cnv() const { return ControlAs<fw::Canvas>("Cnv"); }
+    fw::Ref<fw::PushButton> Btn() const { return ControlAs<fw::PushButton>("Btn"); }
+    fw::Ref<fw::PushButton> Off() const { return ControlAs<fw::PushButton>("Off"); }
+    fw::Ref<fw::TextArea> Area() const { return ControlAs<fw::TextArea>("Area"); }
+    fw::Ref<fw::Timer> Tmr() const { return ControlAs<fw::Timer>("Tmr"); }
+
+    // Lets digits, Backspace and Tab through; beeps at anything else.
+    virtual bool Fld_KeyDown(fw::TextField&, const QString& key) {
+        keys.append(key);
+        const char16_t c = key.isEmpty() ? 0 : key.at(0).unicode();
+        if ((c >= u'0' && c <= u'9') || c == 8 || c == 9) return false;
+        fw::Beep();
+        return true;
+    }
+    virtual void Cnv_Open(fw::Canvas&) {
+        openSawAllControls = !Tmr().IsNil() && !Off().IsNil();
+        Off()->SetEnabled(false);
+    }
+    virtual bool Btn_MouseDown(fw::PushButton&, std::int64_t x, std::int64_t y) {
+        presses.push_back(QPoint(static_cast<int>(x), static_cast<int>(y)));
+        if (throwOnPress) {
+            throwOnPress = false;
+            throw fw::IOException("Could not write the file \"results.txt\".");
+        }
+        if (useMissingControl) Missing()->SetEnabled(true);
+        return consumePress;
+    }
+    virtual void Btn_Action(fw::PushButton&) { ++actions; }
+    virtual void Tmr_Action(fw::Timer&) { ++timerFirings; }
+
+    fw::Ref<fw::PushButton> Missing() const { return ControlAs<fw::PushButton>("NoSuchButton"); }
+
+    QStringList keys;
+    std::vector<QPoint> presses;
+    int actions = 0;
+    int timerFirings = 0;
+    bool openSawAllControls = false;
+    bool consumePress = false;
+    bool throwOnPress = false;
+    bool useMissingControl = false;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TestWnd>();
+        window->Constructor();
+        fwtest::ShowAndActivate(*window);
+    }
+    void TearDown() override { window.reset(); }
+
+    std::unique_ptr<TestWnd> window;
+};
+
+TEST_F(WindowTest, StoredPropertiesLandOnTheWidgets) {
+    TestWnd& w = *window;
+    EXPECT_EQ(w.ContentWidget()->size(), QSize(400, 300));
+    EXPECT_EQ(w.Widget()->windowTitle(), "Test Window");
+    EXPECT_EQ(w.Fld()->Widget()->geometry(), QRect(149, 124, 60, 20));
+    EXPECT_EQ(w.Btn()->Widget()->geometry(), QRect(20, 170, 100, 40));
+    EXPECT_EQ(w.Area()->Widget()->geometry(), QRect(20, 220, 360, 60));
+    EXPECT_EQ(w.Fld()->LineEdit()->maxLength(), 4);
+    EXPECT_EQ(w.Fld()->LineEdit()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(w.Btn()->Caption(), "Go");
+    EXPECT_EQ(w.Btn()->Tooltip(), "Tip of Go");
+    EXPECT_TRUE(w.Btn()->Button()->font().bold());
+    EXPECT_DOUBLE_EQ(w.Btn()->Button()->font().pointSizeF(), 16.0);
+    EXPECT_DOUBLE_EQ(w.Fld()->LineEdit()->font().pointSizeF(), 12.0);
+    EXPECT_EQ(w.Lbl()->Text(), "Number of variables:");
+    EXPECT_EQ(w.Lbl()->LabelWidget()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(w.Lbl()->LabelWidget()->palette().color(QPalette::WindowText), QColor(0x00, 0x7d, 0x80));
+    EXPECT_TRUE(QFontInfo(w.Area()->ShownFont()).fixedPitch());
+    EXPECT_EQ(w.Area()->Editor()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(w.Area()->Editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    // The canvas's Open ran after every control existed, and its change held.
+    EXPECT_TRUE(w.openSawAllControls);
+    EXPECT_FALSE(w.Off()->Enabled());
+    EXPECT_TRUE(w.Btn()->Enabled());
+    // The content's background is the stored white.
+    EXPECT_EQ(w.ContentWidget()->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+TEST_F(WindowTest, KeyFilterSeesEveryTypedKeyAndConsumesTheRejectedOnes) {
+    const int beeps = fw::BeepCount();
+    fwtest::TypeText(*window->Fld(), "7a.- 8");
+    EXPECT_EQ(window->Fld()->Text(), "78");
+    EXPECT_EQ(fw::BeepCount() - beeps, 4);
+    // Backspace passes the filter and edits the field.
+    fwtest::PressKey(*window->Fld(), Qt::Key_Backspace);
+    EXPECT_EQ(window->Fld()->Text(), "7");
+    // The field's own limit refuses a fifth character.
+    fwtest::TypeText(*window->Fld(), "1234");
+    EXPECT_EQ(window->Fld()->Text(), "7123");
+    // A lone Shift types nothing and is not delivered.
+    window->keys.clear();
+    fwtest::PressKey(*window->Fld(), Qt::Key_Shift);
+    EXPECT_TRUE(window->keys.isEmpty());
+}
+
+TEST_F(WindowTest, SpecialKeysArriveAsTheirCodes) {
+    struct Case {
+        Qt::Key key;
+        char16_t code;
+    };
+    const Case cases[] = {{Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},   {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
+                          {Qt::Key_Left, 28},     {Qt::Key_Right, 29}, {Qt::Key_Up, 30},     {Qt::Key_Down, 31},
+                          {Qt::Key_Delete, 127}};
+    for (const Case& c : cases) {
+        window->Fld()->SetFocus();
+        window->keys.clear();
+        fwtest::PressKey(*window->Fld(), c.key);
+        ASSERT_EQ(window->keys.size(), 1) << "key " << c.key;
+        EXPECT_EQ(window->keys.first(), QString(QChar(c.code))) << "key " << c.key;
+    }
+}
+
+TEST_F(WindowTest, MouseDownRunsWithThePositionAndTrueConsumesThePress) {
+    fwtest::Click(*window->Btn(), QPoint(10, 12));
+    ASSERT_EQ(window->presses.size(), 1u);
+    EXPECT_EQ(window->presses[0], QPoint(10, 12));
+    EXPECT_EQ(window->actions, 1);  // False: the button acts as usual
+
+    window->consumePress = true;
+    fwtest::Click(*window->Btn());
+    EXPECT_EQ(window->presses.size(), 2u);
+    EXPECT_EQ(window->actions, 1);  // True: the press never reached the button
+}
+
+TEST_F(WindowTest, ExceptionInAHandlerIsShownAndTheWindowGoesOnWorking) {
+    fwtest::ScriptedDialogs dialogs;
+    window->throwOnPress = true;
+    fwtest::Click(*window->Btn());
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_EQ(dialogs.LastMessage(), "Could not write the file \"results.txt\".");
+
+    // The failed handler counts as not consuming the press. The next press
+    // runs normally, and typing still works.
+    EXPECT_EQ(window->actions, 1);
+    fwtest::Click(*window->Btn());
+    EXPECT_EQ(window->presses.size(), 2u);
+    EXPECT_EQ(window->actions, 2);
+    fwtest::TypeText(*window->Fld(), "5");
+    EXPECT_EQ(window->Fld()->Text(), "5");
+    EXPECT_EQ(dialogs.Messages().size(), 1);
+}
+
+TEST_F(WindowTest, MissingControlIsNilAndUsingItRaisesNilObjectException) {
+    EXPECT_EQ(window->_ControlByName("NoSuchButton"), nullptr);
+    EXPECT_TRUE(window->Missing().IsNil());
+    EXPECT_THROW(window->Missing()->SetEnabled(true), fw::NilObjectException);
+    EXPECT_THROW(window->ControlAs<fw::Label>("Btn"), fw::IllegalCastException);
+
+    // Through an event it reaches the unhandled-exception routine.
+    fwtest::ScriptedDialogs dialogs;
+    window->useMissingControl = true;
+    fwtest::Click(*window->Btn());
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_TRUE(dialogs.LastMessage().contains("does not exist")) << fwtest::Str(dialogs.LastMessage());
+    EXPECT_TRUE(dialogs.LastMessage().contains("NoSuchButton")) << fwtest::Str(dialogs.LastMessage());
+}
+
+TEST(WindowControls, RegisteringAControlTwiceOrANilControlIsRefused) {
+    fw::Window w;
+    w._AddControl("A", std::make_unique<fw::Label>());
+    EXPECT_THROW(w._AddControl("A", std::make_unique<fw::Label>()), fw::RuntimeException);
+    EXPECT_THROW(w._AddControl("B", nullptr), fw::NilObjectException);
+    EXPECT_EQ(w.Controls().size(), 1u);
+}
+
+TEST(WindowControls, BindingAHandlerToAnEventOfAnotherSignatureIsRefused) {
+    struct W : fw::Window {
+        void Handler(fw::PushButton&) {}
+        bool Keys(fw::PushButton&, const QString&) { return false; }
+    } w;
+    fw::PushButton button;
+    EXPECT_THROW(fw::Bind(button, fw::Event::MouseDown, &w, &W::Handler), fw::RuntimeException);
+    EXPECT_THROW(fw::Bind(button, fw::Event::Action, &w, &W::Keys), fw::RuntimeException);
+}
+
+// --- timers -----------------------------------------------------------------
+
+TEST(TimerTest, RunModeOneFiresOnceAndTurnsItselfOff) {
+    TestWnd w;
+    w.timerMode = 1;
+    w.timerPeriod = 20;
+    w.Constructor();
+    QTRY_COMPARE_WITH_TIMEOUT(w.timerFirings, 1, 2000);
+    QTest::qWait(100);
+    EXPECT_EQ(w.timerFirings, 1);
+    EXPECT_EQ(w.Tmr()->RunMode(), 0);
+    EXPECT_FALSE(w.Tmr()->IsRunning());
+}
+
+TEST(TimerTest, RunModeTwoRepeatsAndZeroNeverFires) {
+    TestWnd repeating;
+    repeating.timerMode = 2;
+    repeating.timerPeriod = 10;
+    repeating.Constructor();
+    TestWnd off;
+    off.timerMode = 0;
+    off.timerPeriod = 10;
+    off.Constructor();
+    QTRY_VERIFY_WITH_TIMEOUT(repeating.timerFirings >= 3, 3000);
+    EXPECT_EQ(off.timerFirings, 0);
+    EXPECT_FALSE(off.Tmr()->IsRunning());
+}
+
+TEST(TimerTest, ExceptionInTheTimerGoesToTheRoutine) {
+    struct W : TestWnd {
+        void Tmr_Action(fw::Timer&) override { throw fw::NilObjectException(""); }
+    } w;
+    w.timerMode = 1;
+    w.timerPeriod = 5;
+    fwtest::ScriptedDialogs dialogs;
+    w.Constructor();
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.Messages().size(), 1, 2000);
+}
+
+// --- window events ------------------------------------------------------------
+
+// Records its window events; which of them it handles is chosen per test.
+class EventWnd : public fw::Window {
+public:
+    explicit EventWnd(QStringList handled = {}) : handled_(std::move(handled)) {}
+    void Layout() override {
+        fw::_SetProperties(*this, WindowList(200, 150, false, 5, 2));
+        SetVisible(false);
+    }
+    void _CreateControls0() override {
+        _AddControl("Fld", std::make_unique<fw::TextField>());
+        fw::_SetProperties(ControlAs<fw::TextField>("Fld"), FieldList());
+    }
+    bool IsEventImplemented(const QString& name) const override { return handled_.contains(name); }
+    void Event_Close() override { ++closes; }
+    bool Event_MouseDown(std::int64_t x, std::int64_t y) override {
+        downs.push_back(QPoint(static_cast<int>(x), static_cast<int>(y)));
+        return false;
+    }
+    bool Event_KeyDown(const QString& key) override {
+        keys.append(key);
+        return false;
+    }
+
+    int closes = 0;
+    std::vector<QPoint> downs;
+    QStringList keys;
+
+private:
+    QStringList handled_;
+};
+
+TEST(WindowEvents, DeliveredOnlyWhenTheClassSaysItHandlesThem) {
+    EventWnd with({"Close", "MouseDown", "KeyDown"});
+    EventWnd without;
+    for (EventWnd* w : {&with, &without}) {
+        w->Constructor();
+        EXPECT_FALSE(w->IsShown());  // stored Visible False here
+        fwtest::ShowAndActivate(*w);
+        fwtest::ClickWindow(*w, QPoint(5, 140));
+        fwtest::PressKeyInWindow(*w, Qt::Key_Q);
+        w->Close();
+        EXPECT_FALSE(w->IsShown());
+    }
+    ASSERT_EQ(with.downs.size(), 1u);
+    EXPECT_EQ(with.downs[0], QPoint(5, 140));
+    EXPECT_EQ(with.keys, QStringList{"q"});
+    EXPECT_EQ(with.closes, 1);
+    EXPECT_TRUE(without.downs.empty());
+    EXPECT_TRUE(without.keys.empty());
+    EXPECT_EQ(without.closes, 0);
+}
+
+TEST(WindowEvents, FramelessBoxCentredOnTheScreen) {
+    EventWnd w;
+    w.Constructor();
+    EXPECT_TRUE(w.Widget()->windowFlags() & Qt::FramelessWindowHint);
+    w.Show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centre = w.Widget()->geometry().center();
+    EXPECT_LE(std::abs(centre.x() - screen.center().x()), 2);
+    EXPECT_LE(std::abs(centre.y() - screen.center().y()), 2);
+}
+
+// --- sizes and locks --------------------------------------------------------
+
+class ResizableWnd : public fw::Window {
+public:
+    void Layout() override { fw::_SetProperties(*this, WindowList(600, 800, true)); }
+    void _CreateControls0() override {
+        _AddControl("Area", std::make_unique<fw::TextArea>());
+        fw::_SetProperties(ControlAs<fw::TextArea>("Area"),
+                           PropertyListBuilder()
+                               .ControlHead("Area", -1, -1, 600, 800, true, true, true, true, 0, true)
+                               .Boolean("HasHorizontalScrollbar", false)
+                               .Build());
+    }
+};
+
+TEST(WindowSizes, ContentHasTheStoredSizeAndLockedControlsFollowTheWindow) {
+    ResizableWnd w;
+    w.SetMenuBar(std::make_shared<fw::MenuBar>());
+    w.GetMenuBar()->AddMenu(std::make_unique<fw::MenuItem>());
+    w.GetMenuBar()->Item(0).SetText("&File");
+    w.Constructor();
+    fwtest::ShowAndActivate(w);
+    EXPECT_EQ(w.ContentWidget()->size(), QSize(600, 800));
+    fw::TextArea& area = *w.ControlAs<fw::TextArea>("Area");
+    EXPECT_EQ(area.Widget()->geometry(), QRect(-1, -1, 600, 800));
+    EXPECT_EQ(area.Editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    // The menu bar sits above the content.
+    ASSERT_NE(w.QtMenuBar(), nullptr);
+    EXPECT_GE(w.ContentWidget()->y(), w.QtMenuBar()->height());
+
+    const int bar = w.Widget()->height() - w.ContentWidget()->height();
+    w.Widget()->resize(500, 400 + bar);
+    QTRY_COMPARE(w.ContentWidget()->size(), QSize(500, 400));
+    EXPECT_EQ(area.Widget()->geometry(), QRect(-1, -1, 500, 400));
+    // The stored maximum holds.
+    w.Widget()->resize(2000, 2000);
+    QTRY_COMPARE(w.ContentWidget()->size(), QSize(800, 900));
+}
+
+// --- stored lists applied to the wrong object --------------------------------
+
+TEST(SetProperties, NameTheClassLacksIsAClearError) {
+    fw::Label label;
+    try {
+        fw::_SetProperties(label, PropertyListBuilder().Text("Caption", "x").Build());
+        FAIL() << "no exception";
+    } catch (const fw::PropertyListException& e) {
+        EXPECT_TRUE(e.Message().contains("Label")) << fwtest::Str(e.Message());
+        EXPECT_TRUE(e.Message().contains("Caption")) << fwtest::Str(e.Message());
+    }
+    fw::Timer timer;
+    EXPECT_THROW(fw::_SetProperties(timer, PropertyListBuilder().Integer("Left", 3).Build()),
+                 fw::PropertyListException);
+    fw::Window window;
+    EXPECT_THROW(fw::_SetProperties(window, PropertyListBuilder().Text("Caption", "x").Build()),
+                 fw::PropertyListException);
+    EXPECT_THROW(fw::_SetProperties(static_cast<fw::PropertyTarget*>(nullptr), PropertyListBuilder().Build()),
+                 fw::NilObjectException);
+}
+
+TEST(SetProperties, MalformedListChangesNothing) {
+    fw::PushButton button;
+    button.SetCaption("Before");
+    QByteArray bytes = PropertyListBuilder().Text("Caption", "After").Integer("Left", 5).Build().Bytes();
+    bytes.chop(3);  // the last value cut short
+    EXPECT_THROW(fw::_SetProperties(button, fw::PropertyList(bytes)), fw::PropertyListException);
+    EXPECT_EQ(button.Caption(), "Before");
+}
+
+TEST(SetProperties, StoredSpellingsAndRepeatedNamesResolve) {
+    fw::Window window;
+    fw::_SetProperties(window, PropertyListBuilder().Integer("MacProcID", 7).Build());
+    EXPECT_EQ(window.MacProcId(), 7);
+    fw::TextArea area;
+    fw::_SetProperties(area, PropertyListBuilder().Boolean("Multiline", false).Build());
+    EXPECT_FALSE(area.MultiLine());
+    fw::Label label;
+    fw::_SetProperties(label, PropertyListBuilder().Boolean("Multiline", true).Build());
+    EXPECT_TRUE(label.MultiLine());
+    fw::Canvas canvas;
+    fw::_SetProperties(canvas, PropertyListBuilder().Boolean("Transparent", false).Boolean("Transparent", true).Build());
+    EXPECT_TRUE(canvas.Transparent());
+    fw::Timer timer;
+    fw::_SetProperties(timer, TimerList(1, 4000));
+    EXPECT_EQ(timer.RunMode(), 1);
+    EXPECT_EQ(timer.Period(), 4000);
+    EXPECT_TRUE(timer.IsRunning());
+}
+
+// --- implicit windows ---------------------------------------------------------
+
+int g_built = 0;
+bool g_failNextBuild = false;
+
+class CountedWnd : public fw::Window {
+public:
+    void Layout() override {
+        if (g_failNextBuild) {
+            g_failNextBuild = false;
+            throw fw::IOException("Could not read \"settings\".");
+        }
+        ++g_built;
+        SetVisible(false);
+    }
+};
+
+TEST(ImplicitWindows, OneInstancePerClassNameCreatedOnFirstReference) {
+    fw::_DestroyImplicitWindows();
+    g_built = 0;
+    EXPECT_EQ(fw::_GetImplicitWindow("CountedWnd.CountedWnd"), nullptr);
+    CountedWnd& a = fw::GetImplicitWindow<CountedWnd>("CountedWnd.CountedWnd");
+    CountedWnd& b = fw::GetImplicitWindow<CountedWnd>("CountedWnd.CountedWnd");
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(g_built, 1);
+    // Closed (no Close handler): hidden, and found again.
+    a.Show();
+    a.Close();
+    EXPECT_FALSE(a.IsShown());
+    EXPECT_EQ(&fw::GetImplicitWindow<CountedWnd>("CountedWnd.CountedWnd"), &a);
+    EXPECT_EQ(g_built, 1);
+    EXPECT_THROW(fw::GetImplicitWindow<TestWnd>("CountedWnd.CountedWnd"), fw::IllegalCastException);
+    fw::_DestroyImplicitWindows();
+    EXPECT_EQ(fw::_ImplicitWindowCount(), 0u);
+}
+
+TEST(ImplicitWindows, AWindowWhoseBuildingFailsIsNotKept) {
+    fw::_DestroyImplicitWindows();
+    g_failNextBuild = true;
+    EXPECT_THROW(fw::GetImplicitWindow<CountedWnd>("CountedWnd.CountedWnd"), fw::IOException);
+    EXPECT_EQ(fw::_GetImplicitWindow("CountedWnd.CountedWnd"), nullptr);
+    EXPECT_NO_THROW(fw::GetImplicitWindow<CountedWnd>("CountedWnd.CountedWnd"));
+    fw::_DestroyImplicitWindows();
+}
+
+}  // namespace
