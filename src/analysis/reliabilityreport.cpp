@@ -8,7 +8,11 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kRuleSegment = QStringLiteral("=========");
-const QString kNumberPattern = QStringLiteral(".000");
+// Every computed value is written with three decimals.
+const fw::NumberPattern& NumberText() {
+    static const fw::NumberPattern pattern(QStringLiteral(".000"));
+    return pattern;
+}
 
 QString Spaces(int count) { return QString(count, QLatin1Char(' ')); }
 
@@ -24,15 +28,40 @@ QString Rule(std::int64_t segments, const QString& tail) {
 
 }  // namespace
 
+void ReliabilityReport::AppendCell(QString& line, const QString& text, int width) {
+    // The first `width` characters (code points) of the text, then spaces up to the width.
+    const qsizetype size = text.size();
+    const QChar* data = text.constData();
+    qsizetype end = 0;
+    int count = 0;
+    for (; count < width && end < size; ++count) {
+        end += (data[end].isHighSurrogate() && end + 1 < size && data[end + 1].isLowSurrogate()) ? 2 : 1;
+    }
+    line.append(data, end);
+    if (count < width) line.resize(line.size() + (width - count), QLatin1Char(' '));
+}
+
+void ReliabilityReport::AppendNumberCell(QString& line, double value, int width) {
+    // A number text is ASCII: its length counts its characters.
+    const qsizetype start = line.size();
+    const qsizetype length = NumberText().AppendTo(line, value);
+    if (length > width) {
+        line.truncate(start + width);
+    } else {
+        line.resize(start + width, QLatin1Char(' '));
+    }
+}
+
 QString ReliabilityReport::Cell(const QString& text, int width) {
-    QString cell = fw::Left(text, width);
-    const auto length = fw::Len(cell);
-    if (length < width) cell += Spaces(width - static_cast<int>(length));
+    QString cell;
+    AppendCell(cell, text, width);
     return cell;
 }
 
 QString ReliabilityReport::NumberCell(double value, int width) {
-    return Cell(fw::Format(value, kNumberPattern), width);
+    QString cell;
+    AppendNumberCell(cell, value, width);
+    return cell;
 }
 
 void ReliabilityReport::WriteHeaderAndVariables(const fw::Date& date, const QString& fileName,
@@ -57,16 +86,16 @@ void ReliabilityReport::WriteHeaderAndVariables(const fw::Date& date, const QStr
         const LoadingRow& row = table.Row(i);
         const VariableStats& v = variables.at(static_cast<std::size_t>(i));
         QString line;
-        line.reserve(92);
-        line += Cell(row.variable, 10);
-        line += Cell(row.group, 10);
-        line += Cell(row.general, 10);
-        line += NumberCell(v.g2, 10);
-        line += Cell(row.groupLoading, 10);
-        line += NumberCell(v.s2, 10);
-        line += NumberCell(v.h2, 10);
-        line += NumberCell(v.u2, 10);
-        line += NumberCell(ClampedEcv(v.g2, v.h2), 10);
+        line.reserve(9 * 10 * 2 + 2);  // room for characters outside the BMP
+        AppendCell(line, row.variable, 10);
+        AppendCell(line, row.group, 10);
+        AppendCell(line, row.general, 10);
+        AppendNumberCell(line, v.g2, 10);
+        AppendCell(line, row.groupLoading, 10);
+        AppendNumberCell(line, v.s2, 10);
+        AppendNumberCell(line, v.h2, 10);
+        AppendNumberCell(line, v.u2, 10);
+        AppendNumberCell(line, ClampedEcv(v.g2, v.h2), 10);
         line += kLineEnd;
         Append(line);
     }
@@ -83,8 +112,11 @@ void ReliabilityReport::WriteFactorSection(std::int64_t n, const ModelIndices& m
 
     // One row: the label cell, the general factor's cell, then one cell per group.
     const auto row = [&](const QString& label, double general, double (*perGroup)(const GroupFactor&)) {
-        QString line = Cell(label, 20) + NumberCell(general, 8);
-        for (const GroupFactor& f : groups) line += NumberCell(perGroup(f), 8);
+        QString line;
+        line.reserve(20 + 8 * (k + 1) + 2);
+        AppendCell(line, label, 20);
+        AppendNumberCell(line, general, 8);
+        for (const GroupFactor& f : groups) AppendNumberCell(line, perGroup(f), 8);
         return line + kLineEnd;
     };
 
@@ -92,7 +124,8 @@ void ReliabilityReport::WriteFactorSection(std::int64_t n, const ModelIndices& m
     Append(Spaces(20) + QStringLiteral("  g") + Spaces(6));
     {
         QString names;
-        for (const GroupFactor& f : groups) names += Cell(f.name, 8);
+        names.reserve(8 * 2 * k + 8);
+        for (const GroupFactor& f : groups) AppendCell(names, f.name, 8);
         Append(names + QStringLiteral("Unique") + kLineEnd);
     }
     Append(rule);
@@ -101,12 +134,14 @@ void ReliabilityReport::WriteFactorSection(std::int64_t n, const ModelIndices& m
     Append(NumberCell(model.SumG2 / count, 8));
     {
         QString rest;
-        for (const GroupFactor& f : groups) rest += NumberCell(f.S2f / count, 8);
+        rest.reserve(8 * (k + 1) + 2);
+        for (const GroupFactor& f : groups) AppendNumberCell(rest, f.S2f / count, 8);
         Append(rest + NumberCell(model.SumU2 / count, 8) + kLineEnd);
     }
     {
         QString line = Cell(QStringLiteral("Common Var. (ECV)"), 20) + NumberCell(model.SumG2 / model.SumH2, 8);
-        for (const GroupFactor& f : groups) line += NumberCell(f.S2f / model.SumH2, 8);
+        line.reserve(20 + 8 * (k + 1) + 4);
+        for (const GroupFactor& f : groups) AppendNumberCell(line, f.S2f / model.SumH2, 8);
         Append(line + kLineEnd + kLineEnd);
     }
 

@@ -34,6 +34,10 @@ public:
     // The cell of width w holding the number with three decimals.
     static QString NumberCell(double value, int width);
 
+    // Appends the cell of width w holding the text, or the number, to the line.
+    static void AppendCell(QString& line, const QString& text, int width);
+    static void AppendNumberCell(QString& line, double value, int width);
+
 private:
     void Append(const QString& piece) { host_.AppendResult(piece); }
 

@@ -17,11 +17,12 @@ struct Registration {
     QString uti;
 };
 
-// The registry lives for the whole process; types are registered and
-// withdrawn on the user-interface thread only.
+// The registry lives for the whole process, past the destruction of static
+// objects (types held by them withdraw from it as they go); types are
+// registered and withdrawn on the user-interface thread only.
 std::vector<Registration>& Registry() {
-    static std::vector<Registration> registry;
-    return registry;
+    static auto* registry = new std::vector<Registration>();
+    return *registry;
 }
 
 std::int64_t g_registrations = 0;

@@ -103,13 +103,17 @@ double Val(const QString& text) {
 
 QString NthField(const QString& text, const QString& separator, std::int64_t index) {
     if (index < 1 || separator.isEmpty()) return QString();
+    // A one-character separator (the usual tab) is searched as a character.
+    const auto find = [&](qsizetype from) {
+        return separator.size() == 1 ? text.indexOf(separator[0], from) : text.indexOf(separator, from);
+    };
     qsizetype start = 0;
     for (std::int64_t field = 1; field < index; ++field) {
-        const qsizetype next = text.indexOf(separator, start);
+        const qsizetype next = find(start);
         if (next < 0) return QString();
         start = next + separator.size();
     }
-    const qsizetype end = text.indexOf(separator, start);
+    const qsizetype end = find(start);
     return end < 0 ? text.mid(start) : text.mid(start, end - start);
 }
 
@@ -138,14 +142,13 @@ std::int64_t Len(const QString& text) {
 
 QString Str(std::int64_t value) { return QString::number(value); }
 
-QString Format(double value, const QString& pattern) {
-    // Parse the pattern: [#|0]* "." 0+
+NumberPattern::NumberPattern(const QString& pattern) {
+    // [#|0]* "." 0+
     const qsizetype point = pattern.indexOf(QLatin1Char('.'));
     bool valid = point >= 0 && point + 1 < pattern.size();
-    bool leadingZero = false;
     for (qsizetype i = 0; valid && i < point; ++i) {
         if (pattern[i] == QLatin1Char('0')) {
-            leadingZero = true;
+            leadingZero_ = true;
         } else if (pattern[i] != QLatin1Char('#')) {
             valid = false;
         }
@@ -156,32 +159,101 @@ QString Format(double value, const QString& pattern) {
     if (!valid) {
         throw RuntimeException(QStringLiteral("The number format \"%1\" is not supported.").arg(pattern));
     }
-    const int decimals = static_cast<int>(pattern.size() - point - 1);
+    decimals_ = static_cast<int>(pattern.size() - point - 1);
+}
 
-    if (std::isnan(value)) return QStringLiteral("NaN");
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
-
+qsizetype NumberPattern::AppendTo(QString& out, double value) const {
+    if (std::isnan(value)) {
+        out += QLatin1String("NaN");
+        return 3;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? QLatin1String("Inf") : QLatin1String("-Inf");
+        return value > 0 ? 3 : 4;
+    }
+    if (decimals_ <= kMaxQuickDecimals) {
+        const qsizetype length = AppendQuick(out, value);
+        if (length > 0) return length;
+    }
     // std::to_chars with a fixed precision rounds the exact binary value
     // correctly; the largest double has 309 integer digits.
     std::array<char, 400> buffer{};
     const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    std::string_view digits(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+        std::to_chars(buffer.data() + 1, buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals_);
+    char* begin = buffer.data() + 1;
+    char* const end = result.ptr;
 
     bool negative = false;
-    if (!digits.empty() && digits.front() == '-') {
+    if (*begin == '-') {
         negative = true;
-        digits.remove_prefix(1);
+        ++begin;
     }
-    if (digits.find_first_not_of("0.") == std::string_view::npos) negative = false;  // no "-.000"
-    if (!leadingZero && digits.size() > 1 && digits[0] == '0' && digits[1] == '.') digits.remove_prefix(1);
+    if (std::string_view(begin, static_cast<std::size_t>(end - begin)).find_first_not_of("0.") ==
+        std::string_view::npos) {
+        negative = false;  // a value that rounds to zero has no sign
+    }
+    if (!leadingZero_ && end - begin > 1 && begin[0] == '0' && begin[1] == '.') ++begin;
+    if (negative) *--begin = '-';
+    const auto length = static_cast<qsizetype>(end - begin);
+    out += QLatin1String(begin, length);
+    return length;
+}
 
+qsizetype NumberPattern::AppendQuick(QString& out, double value) const {
+    // The same correctly rounded text as the general path, found with integer
+    // arithmetic for values of moderate size. value * 10^d is exactly p + e
+    // (the fused multiply-add gives the rounding error of the product); p is
+    // rounded to the nearest integer r, ties to even, and only a p that lies
+    // exactly halfway needs e to tell which way the exact product lies.
+    static constexpr double kScale[kMaxQuickDecimals + 1] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
+    const double scale = kScale[decimals_];
+    const double p = value * scale;
+    if (!(std::fabs(p) < 4503599627370496.0)) return 0;  // 2^52: beyond it p has no fraction bits
+    const double e = std::fma(value, scale, -p);
+    double r = std::nearbyint(p);
+    const double d = p - r;  // exact
+    if (d == 0.5 && e > 0.0) {
+        r += 1.0;
+    } else if (d == -0.5 && e < 0.0) {
+        r -= 1.0;
+    }
+    auto units = static_cast<std::int64_t>(r);
+    const bool negative = units < 0;  // zero has no sign
+    if (negative) units = -units;
+
+    std::int64_t power = 1;
+    for (int i = 0; i < decimals_; ++i) power *= 10;
+    const std::int64_t whole = units / power;
+    std::int64_t fraction = units % power;
+
+    std::array<char, 32> buffer{};
+    char* const end = buffer.data() + buffer.size();
+    char* begin = end;
+    for (int i = 0; i < decimals_; ++i) {
+        *--begin = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    *--begin = '.';
+    if (whole > 0 || leadingZero_) {
+        std::int64_t w = whole;
+        do {
+            *--begin = static_cast<char>('0' + w % 10);
+            w /= 10;
+        } while (w > 0);
+    }
+    if (negative) *--begin = '-';
+    const auto length = static_cast<qsizetype>(end - begin);
+    out += QLatin1String(begin, length);
+    return length;
+}
+
+QString NumberPattern::Format(double value) const {
     QString text;
-    text.reserve(static_cast<qsizetype>(digits.size()) + 1);
-    if (negative) text += QLatin1Char('-');
-    text += QLatin1String(digits.data(), static_cast<qsizetype>(digits.size()));
+    AppendTo(text, value);
     return text;
 }
+
+QString Format(double value, const QString& pattern) { return NumberPattern(pattern).Format(value); }
 
 QString Chr(std::uint32_t code) {
     if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
@@ -197,7 +269,11 @@ std::uint32_t Asc(const QString& text) {
     return text[0].unicode();
 }
 
-double Pow(double base, double exponent) { return std::pow(base, exponent); }
+double Pow(double base, double exponent) {
+    // The square is exact in one rounding; it is by far the most frequent use.
+    if (exponent == 2.0) return base * base;
+    return std::pow(base, exponent);
+}
 
 double Sqrt(double value) { return std::sqrt(value); }
 

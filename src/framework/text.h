@@ -40,6 +40,26 @@ QString Str(std::int64_t value);
 // form raises RuntimeException.
 QString Format(double value, const QString& pattern);
 
+// A number pattern of Format() read once, for writing many values by it
+// without building a text for each.
+class NumberPattern {
+public:
+    // Raises RuntimeException for a pattern that Format() does not take.
+    explicit NumberPattern(const QString& pattern);
+
+    QString Format(double value) const;
+    // Appends the number text of the value to `out`; gives its length (all of
+    // its characters are ASCII).
+    qsizetype AppendTo(QString& out, double value) const;
+
+private:
+    static constexpr int kMaxQuickDecimals = 6;
+    qsizetype AppendQuick(QString& out, double value) const;
+
+    int decimals_ = 0;
+    bool leadingZero_ = false;
+};
+
 // The one-character text of a Unicode code point; a value that is no code
 // point (a surrogate or beyond U+10FFFF) gives U+FFFD.
 QString Chr(std::uint32_t code);

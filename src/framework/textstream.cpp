@@ -131,7 +131,8 @@ std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item) {
     return std::unique_ptr<TextInputStream>(new TextInputStream(item, fd));
 }
 
-TextInputStream::TextInputStream(const FolderItem& item, int fd) : name_(item.Name()) {
+TextInputStream::TextInputStream(const FolderItem& item, int fd)
+    : name_(item.Name()), chunk_(static_cast<qsizetype>(kChunkSize), Qt::Uninitialized) {
     bool opened = false;
     if (fd >= 0) {
         opened = file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
@@ -182,11 +183,10 @@ void TextInputStream::DetectEncoding() {
         validator.Feed(reinterpret_cast<const unsigned char*>(head.data()), static_cast<qsizetype>(got));
         // An invalid byte settles the question at once; a sequence cut at the
         // end of a chunk is completed by the next one.
-        QByteArray chunk(static_cast<qsizetype>(kChunkSize), Qt::Uninitialized);
         while (!validator.Failed()) {
-            const qint64 n = ReadChunk(chunk.data(), kChunkSize);
+            const qint64 n = ReadChunk(chunk_.data(), kChunkSize);
             if (n == 0) break;
-            validator.Feed(reinterpret_cast<const unsigned char*>(chunk.constData()), static_cast<qsizetype>(n));
+            validator.Feed(reinterpret_cast<const unsigned char*>(chunk_.constData()), static_cast<qsizetype>(n));
         }
         encoding_ = validator.Valid() ? Encoding::Utf8 : Encoding::Windows1252;
     }
@@ -275,14 +275,13 @@ void TextInputStream::Fill() {
         scan_ -= pos_;
         pos_ = 0;
     }
-    QByteArray chunk(static_cast<qsizetype>(kChunkSize), Qt::Uninitialized);
-    const qint64 got = ReadChunk(chunk.data(), kChunkSize);
+    const qint64 got = ReadChunk(chunk_.data(), kChunkSize);
     if (got == 0) {
         FlushDecoder();
         sourceDone_ = true;
         return;
     }
-    Decode(chunk.constData(), static_cast<qsizetype>(got));
+    Decode(chunk_.constData(), static_cast<qsizetype>(got));
 }
 
 QString TextInputStream::ReadLine() {
@@ -333,6 +332,7 @@ void TextInputStream::Close() {
     file_.close();
     buffer_.clear();
     pending_.clear();
+    chunk_.clear();
 }
 
 // ---------------------------------------------------------------------------

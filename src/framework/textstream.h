@@ -54,6 +54,7 @@ private:
 
     QString name_;
     QFile file_;
+    QByteArray chunk_;        // bytes of the current read
     Encoding encoding_ = Encoding::Utf8;
     QByteArray pending_;      // bytes of a character cut by a chunk boundary
     char16_t highSurrogate_ = 0;  // UTF-16: a high surrogate waiting for its partner

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
+#include <string>
 #include <limits>
 
 namespace {
@@ -105,6 +108,41 @@ TEST(Format, ThreeDecimalsCorrectlyRoundedWithoutLeadingZero) {
         EXPECT_EQ(fw::Format(c.value, QStringLiteral(".000")).toStdString(), c.expected) << c.value;
     }
     EXPECT_EQ(fw::Format(std::numeric_limits<double>::max(), QStringLiteral(".000")).size(), 309 + 4);
+}
+
+// The number text that std::to_chars gives (it rounds the exact binary value),
+// without the leading zero and without the sign of a zero.
+std::string ReferenceText(double value, int decimals) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ptr);
+    const bool negative = text[0] == '-';
+    if (negative) text.erase(0, 1);
+    if (text.size() > 1 && text[0] == '0' && text[1] == '.') text.erase(0, 1);
+    if (negative && text.find_first_not_of("0.") != std::string::npos) text.insert(0, "-");
+    return text;
+}
+
+TEST(Format, AgreesWithExactRoundingOnManyValues) {
+    std::mt19937_64 random(20260314);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<std::int64_t> units(-5'000'000'000'000, 5'000'000'000'000);
+    std::uniform_int_distribution<int> exponent(-12, 16);
+    const std::pair<QString, int> patterns[] = {{QStringLiteral(".000"), 3}, {QStringLiteral(".0"), 1},
+                                                {QStringLiteral("#.000000"), 6}};
+    for (const auto& [pattern, decimals] : patterns) {
+        const double scale = std::pow(10.0, decimals);
+        for (int i = 0; i < 20000; ++i) {
+            // Values near halfway between two results, and values of any size.
+            const double tie = (static_cast<double>(units(random) % 100'000'000) + 0.5) / scale;
+            const double near[] = {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300),
+                                   unit(random) * std::pow(10.0, exponent(random))};
+            for (const double x : near) {
+                ASSERT_EQ(fw::Format(x, pattern).toStdString(), ReferenceText(x, decimals)) << pattern.toStdString()
+                                                                                          << " " << x;
+            }
+        }
+    }
 }
 
 TEST(Format, OtherPatternsOfTheSameForm) {

@@ -1,0 +1,88 @@
+// One whole press of "Load Data": the count, reading and splitting the
+// loadings file, grouping, every index and the report text appended piece by
+// piece. The input file is written once into a temporary folder.
+
+#include "analysisrun.h"
+#include "dialogservice.h"
+#include "filetypes1.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+class FileDialogs : public fw::DialogService {
+public:
+    explicit FileDialogs(QString path) : path_(std::move(path)) {}
+    void ShowMessage(const QString&) override { ++messages; }
+    fw::FolderItemPtr GetOpenFolderItem(const QString&) override { return std::make_shared<fw::FolderItem>(path_); }
+    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&) override { return nullptr; }
+    int messages = 0;
+
+private:
+    QString path_;
+};
+
+class TextHost : public analysis::AnalysisHost {
+public:
+    explicit TextHost(QString count) : count_(std::move(count)) {}
+    QString CountText() override { return count_; }
+    void FocusCount() override {}
+    void AppendResult(const QString& piece) override { results += piece; }
+    void SetSaveEnabled(bool) override {}
+    void SetPrintEnabled(bool) override {}
+    void SetClearEnabled(bool) override {}
+    QString results;
+
+private:
+    QString count_;
+};
+
+// n variables spread over k groups, with loadings of three decimals.
+QString WriteInput(const QTemporaryDir& dir, int n, int k) {
+    const QString path = dir.filePath(QStringLiteral("loadings_%1_%2.txt").arg(n).arg(k));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return QString();
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i) {
+        const int g = 300 + (i * 37) % 600;
+        const int s = 50 + (i * 53) % 400;
+        bytes += QStringLiteral("item%1\tgroup%2\t.%3\t.%4\n").arg(i + 1).arg(i % k + 1).arg(g).arg(s, 3, 10, QLatin1Char('0')).toUtf8();
+    }
+    file.write(bytes);
+    return path;
+}
+
+void BM_WholeRun(benchmark::State& state) {
+    static const bool initialised = [] {
+        FileTypes1::_Initialize();
+        return true;
+    }();
+    (void)initialised;
+    const int n = static_cast<int>(state.range(0));
+    const int k = static_cast<int>(state.range(1));
+    QTemporaryDir dir;
+    FileDialogs dialogs(WriteInput(dir, n, k));
+    fw::DialogService* previous = fw::SetDialogService(&dialogs);
+    qsizetype reportSize = 0;
+    for (auto _ : state) {
+        TextHost host(QString::number(n));
+        analysis::RunAnalysis(host);
+        reportSize = host.results.size();
+        benchmark::DoNotOptimize(host.results.constData());
+    }
+    fw::SetDialogService(previous);
+    if (dialogs.messages != 0 || reportSize == 0) state.SkipWithError("the run did not produce a report");
+    state.counters["report_chars"] = static_cast<double>(reportSize);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * reportSize * 2);
+}
+
+BENCHMARK(BM_WholeRun)->Args({999, 99})->Args({250, 25})->Args({100, 10})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
