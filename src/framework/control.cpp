@@ -162,8 +162,8 @@ bool Control::_SetProperty(const PropertyEntry& e) {
 
 RectControl::RectControl(QWidget* widget) : widget_(widget) {
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* filter = new ControlEventFilter(*this, widget);
-    widget->installEventFilter(filter);
+    eventFilter_ = new ControlEventFilter(*this, widget);
+    widget->installEventFilter(eventFilter_);
 }
 
 RectControl::~RectControl() {
@@ -177,9 +177,8 @@ void RectControl::_AttachTo(Window& window) {
     QWidget* w = Widget();
     if (w == nullptr) return;
     w->setParent(window.ContentWidget());
-    auto* filter = w->findChild<ControlEventFilter*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* extra : MouseWidgets()) {
-        if (extra != w && filter != nullptr) extra->installEventFilter(filter);
+        if (extra != w) extra->installEventFilter(eventFilter_);
     }
     baseContentWidth_ = static_cast<int>(window.Width());
     baseContentHeight_ = static_cast<int>(window.Height());

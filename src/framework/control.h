@@ -233,6 +233,7 @@ private:
     void UpdateFont();
 
     QPointer<QWidget> widget_;
+    QObject* eventFilter_ = nullptr;  // a child of the widget
     std::int64_t left_ = 0, top_ = 0, width_ = 80, height_ = 22;
     int baseContentWidth_ = 0, baseContentHeight_ = 0;
     bool lockLeft_ = true, lockTop_ = true, lockRight_ = false, lockBottom_ = false;
