@@ -1,6 +1,7 @@
 #include "aboutwnd.h"
 
 #include "analysisrun.h"
+#include "controlwnd.h"
 #include "pictures.h"
 #include "setproperties.h"
 
@@ -69,6 +70,13 @@ const fw::PropertyList& Timer1List() {
 
 }  // namespace
 
+const fw::PropertyList& AboutWnd::StoredList(const QString& name) {
+    if (name == QLatin1String("AboutWnd")) return WindowList();
+    if (name == QLatin1String("StaticText2")) return StaticText2List();
+    if (name == QLatin1String("Timer1")) return Timer1List();
+    throw fw::NilObjectException(QStringLiteral("The about window has no stored list \"%1\".").arg(name));
+}
+
 AboutWnd& AboutWnd::Instance() {
     return fw::GetImplicitWindow<AboutWnd>(QString::fromLatin1(kClassName));
 }
@@ -96,6 +104,8 @@ fw::Ref<fw::Timer> AboutWnd::Timer1() const { return ControlAs<fw::Timer>(QStrin
 
 void AboutWnd::GiveWayToMainWindow() {
     Instance().Hide();
+    // The main window is created on its first reference and found again after.
+    ControlWnd::Instance().Show();
 }
 
 void AboutWnd::Timer1_Action(fw::Timer&) { GiveWayToMainWindow(); }

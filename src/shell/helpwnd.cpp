@@ -1,5 +1,6 @@
 #include "helpwnd.h"
 
+#include "controlwnd.h"
 #include "helptext.h"
 #include "menubar1.h"
 #include "setproperties.h"
@@ -76,6 +77,12 @@ const fw::PropertyList& EditField1List() {
 
 }  // namespace
 
+const fw::PropertyList& helpWnd::StoredList(const QString& name) {
+    if (name == QLatin1String("helpWnd")) return WindowList();
+    if (name == QLatin1String("EditField1")) return EditField1List();
+    throw fw::NilObjectException(QStringLiteral("The help window has no stored list \"%1\".").arg(name));
+}
+
 helpWnd& helpWnd::Instance() {
     return fw::GetImplicitWindow<helpWnd>(QString::fromLatin1(kClassName));
 }
@@ -127,6 +134,7 @@ void helpWnd::AddMenuHandlers() {
 }
 
 bool helpWnd::_ControlItem_Action() {
+    ControlWnd::Instance().Show();
     return true;
 }
 

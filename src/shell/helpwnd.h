@@ -15,6 +15,10 @@ public:
     // The current help window, created and built on first reference.
     static helpWnd& Instance();
 
+    // The stored settings of the window (by its class name) or of one of its
+    // controls (by the control's name); raises NilObjectException otherwise.
+    static const fw::PropertyList& StoredList(const QString& name);
+
     void Layout() override;
     void _CreateControls0() override;
 

@@ -18,8 +18,6 @@ std::shared_ptr<MenuBar1> MenuBar1::Instance() {
     return shared;
 }
 
-void MenuBar1::_ResetInstanceForTesting() { SharedBar().reset(); }
-
 void MenuBar1::Constructor() {
     Untitled0();
     Untitled1();

@@ -27,9 +27,6 @@ public:
 
     QString ClassName() const override { return QStringLiteral("MenuBar1"); }
 
-    // Forgets the shared bar (tests only; windows that hold it keep theirs).
-    static void _ResetInstanceForTesting();
-
 private:
     // Sets the settings every menu and entry gets, in stored order. A null
     // `commandKey` leaves the shortcut unassigned (the separators).
