@@ -1,0 +1,557 @@
+// The main window driven headless with real mouse and key events: the key
+// filter, "Load Data" and every way a run ends, Clear, Save and Print.
+
+#include "controlwnd.h"
+
+#include "aboutwnd.h"
+#include "analysisrun.h"
+#include "filetypes1.h"
+#include "helpwnd.h"
+#include "scripteddialogs.h"
+#include "textstream.h"
+#include "ui.h"
+
+#include "application.h"
+#include "window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+using fwtest::Click;
+using fwtest::PressKey;
+using fwtest::Str;
+using fwtest::TypeText;
+
+const QString kCountMessage = QString::fromUtf16(analysis::kCountMessage);
+const QString kFooter = QString::fromUtf16(analysis::kCopyrightNotice);
+
+// A loadings file of n variables spread over k group factors (round robin),
+// with loadings that give every variable a communality below 1.
+void WriteLoadings(const QString& path, int n, int k) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < n; ++i) {
+        const double g = 0.40 + 0.03 * (i % 10);
+        const double s = 0.20 + 0.02 * (i % 15);
+        f.write(QStringLiteral("Item%1\tGroup%2\t%3\t%4\r\n")
+                    .arg(i + 1)
+                    .arg(i % k + 1)
+                    .arg(g, 0, 'f', 3)
+                    .arg(s, 0, 'f', 3)
+                    .toUtf8());
+    }
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ControlWndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (FileTypes1::Text() == nullptr) FileTypes1::_Initialize();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        fw::_ResetQuitRequest();
+        loadings = dir.filePath(QStringLiteral("loadings.txt"));
+        WriteLoadings(loadings, 12, 3);
+        w = &ControlWnd::Instance();
+        fwtest::ShowAndActivate(*w);
+    }
+
+    void TearDown() override {
+        fw::testing::InjectOutputFault(fw::testing::OutputFault::None);
+        fw::_DestroyImplicitWindows();
+        fw::_ResetQuitRequest();
+        QCoreApplication::processEvents();
+    }
+
+    // Types the count into the empty field and presses "Load Data"; the open
+    // dialog picks `file`, or is cancelled when there is none.
+    void LoadData(const QString& count, const std::optional<QString>& file) {
+        if (file) {
+            dialogs.AnswerOpen(*file);
+        } else {
+            dialogs.CancelOpen();
+        }
+        PressLoadData(count);
+    }
+
+    // The same where no open dialog is expected.
+    void PressLoadData(const QString& count) {
+        w->VarFld()->SetText(QString());
+        TypeText(*w->VarFld(), count);
+        Click(*w->calcBtn());
+    }
+
+    void CompleteReport() {
+        LoadData(QStringLiteral("12"), loadings);
+        ASSERT_TRUE(w->saveBtn()->Enabled()) << "the report did not complete: " << Str(dialogs.LastMessage());
+    }
+
+    struct Buttons {
+        bool save, print, clear;
+        friend bool operator==(const Buttons&, const Buttons&) = default;
+        friend void PrintTo(const Buttons& b, std::ostream* os) {
+            *os << "{save " << b.save << ", print " << b.print << ", clear " << b.clear << "}";
+        }
+    };
+    Buttons ButtonStates() const {
+        return {w->saveBtn()->Enabled(), w->printBtn()->Enabled(), w->clearBtn()->Enabled()};
+    }
+
+    fwtest::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    QString loadings;
+    ControlWnd* w = nullptr;
+};
+
+// ---------------------------------------------------------------- layout
+
+TEST_F(ControlWndTest, EveryControlSitsAtItsStoredPlaceWithItsStoredSettings) {
+    struct Expected {
+        const char* name;
+        const char* className;
+        QRect rect;
+        QString text;
+        QString tooltip;
+        bool enabled;
+    };
+    const Expected table[] = {
+        {"VarFld", "TextField", {149, 124, 60, 20}, "", "", true},
+        {"RxxText", "Label", {20, 124, 123, 20}, "Number of variables:", "", true},
+        {"clearBtn", "PushButton", {204, 670, 100, 40}, "Clear", "Clear all data and results", false},
+        {"calcBtn", "PushButton", {20, 670, 100, 40}, "Load Data",
+         "Load data so that Lumivar can calculate statistics", true},
+        {"wCanvas", "Canvas", {11, 4, 64, 65}, "", "", true},
+        {"TitleCanvas", "Label", {77, 0, 593, 52}, "Lumivar Reliability for Bifactor Models", "", true},
+        {"resultsFld", "TextArea", {20, 150, 650, 500}, "", "", true},
+        {"saveBtn", "PushButton", {570, 670, 100, 40}, "Save", "Save results", false},
+        {"printBtn", "PushButton", {387, 670, 100, 40}, "Print", "Print results", false},
+        {"Info", "PushButton", {637, 115, 40, 40}, "?", "Information about the Lumivar program", true},
+        {"Label1", "Label", {109, 50, 528, 19}, "Written by the Lumivar Developers", "", true},
+    };
+
+    ASSERT_EQ(w->Controls().size(), std::size(table));
+    EXPECT_EQ(w->ContentWidget()->size(), QSize(690, 730));
+    EXPECT_EQ(w->Widget()->windowTitle(), QStringLiteral("Lumivar"));
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const Expected& e = table[i];
+        SCOPED_TRACE(e.name);
+        auto* c = dynamic_cast<fw::RectControl*>(w->Controls()[i]);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Name(), QString::fromLatin1(e.name)) << "creation order";
+        EXPECT_EQ(c->ClassName(), QString::fromLatin1(e.className));
+        EXPECT_EQ(c->Widget()->geometry(), e.rect);
+        EXPECT_TRUE(c->Widget()->isVisible());
+        EXPECT_EQ(c->Tooltip(), e.tooltip);
+        EXPECT_EQ(c->Enabled(), e.enabled);
+        if (auto* b = dynamic_cast<fw::PushButton*>(c)) {
+            EXPECT_EQ(b->Caption(), e.text);
+        } else if (auto* l = dynamic_cast<fw::Label*>(c)) {
+            EXPECT_EQ(l->Text(), e.text);
+        } else if (auto* t = dynamic_cast<fw::TextEdit*>(c)) {
+            EXPECT_EQ(t->Text(), e.text);
+        }
+    }
+
+    EXPECT_TRUE(QFontInfo(w->resultsFld()->ShownFont()).fixedPitch());
+    EXPECT_EQ(w->VarFld()->MaximumCharactersAllowed(), 4);
+    EXPECT_TRUE(w->resultsFld()->HasHorizontalScrollbar());
+    EXPECT_TRUE(w->resultsFld()->HasVerticalScrollbar());
+    ASSERT_TRUE(w->wCanvas()->Backdrop() != nullptr);
+    EXPECT_EQ(w->wCanvas()->Backdrop()->width(), 64);
+    EXPECT_EQ(w->GetMenuBar(), w->FileQuit()->Parent()->Parent()) << "the shared menu bar";
+}
+
+TEST_F(ControlWndTest, StoredListsHoldEveryEntryOfTheirKind) {
+    struct Expected {
+        const char* name;
+        std::size_t entries;
+        bool endsWithInitialParent;
+    };
+    const Expected table[] = {
+        {"ControlWnd", 22, false}, {"VarFld", 41, true},   {"RxxText", 32, true},  {"clearBtn", 29, true},
+        {"calcBtn", 29, true},     {"wCanvas", 24, true},  {"TitleCanvas", 32, true}, {"resultsFld", 45, false},
+        {"saveBtn", 29, true},     {"printBtn", 29, true}, {"Info", 29, true},     {"Label1", 32, true},
+    };
+    for (const Expected& e : table) {
+        SCOPED_TRACE(e.name);
+        const std::vector<fw::PropertyEntry> entries = ControlWnd::StoredList(QString::fromLatin1(e.name)).Read();
+        ASSERT_EQ(entries.size(), e.entries);
+        EXPECT_EQ(entries.back().name == QStringLiteral("InitialParent"), e.endsWithInitialParent);
+        if (QByteArray(e.name) != "ControlWnd") {
+            EXPECT_EQ(entries[0].name, QStringLiteral("Name"));
+            EXPECT_EQ(entries[0].AsText(), QString::fromLatin1(e.name));
+            EXPECT_EQ(entries[1].AsInteger(), fw::kNoControlIndex);
+        }
+    }
+    const auto canvas = ControlWnd::StoredList(QStringLiteral("wCanvas")).Read();
+    EXPECT_EQ(std::count_if(canvas.begin(), canvas.end(),
+                            [](const fw::PropertyEntry& e) { return e.name == QStringLiteral("Transparent"); }),
+              2);
+    EXPECT_THROW(ControlWnd::StoredList(QStringLiteral("nothing")), fw::NilObjectException);
+}
+
+TEST_F(ControlWndTest, OneWindowForEveryReferenceAndItsMenuItemsByClass) {
+    EXPECT_EQ(&ControlWnd::Instance(), w);
+    EXPECT_EQ(fw::_ImplicitWindowCount(), 1u);
+
+    EXPECT_EQ(w->FileQuit()->ClassName(), QStringLiteral("QuitMenuItem"));
+    EXPECT_EQ(w->AboutItem()->ClassName(), QStringLiteral("PrefsMenuItem"));
+    const std::pair<QString, fw::Ref<fw::MenuItem>> items[] = {
+        {"InfoMenu", w->InfoMenu()},   {"InfoItem", w->InfoItem()},       {"ControlItem", w->ControlItem()},
+        {"EditMenu", w->EditMenu()},   {"EditSelectAll", w->EditSelectAll()}, {"UntitledMenu0", w->UntitledMenu0()},
+        {"EditClear", w->EditClear()}, {"EditPaste", w->EditPaste()},     {"EditCopy", w->EditCopy()},
+        {"EditCut", w->EditCut()},     {"UntitledMenu1", w->UntitledMenu1()}, {"EditUndo", w->EditUndo()},
+        {"FileMenu", w->FileMenu()},
+    };
+    for (const auto& [name, item] : items) EXPECT_EQ(item->Name(), name);
+
+    for (const char* event : {"AddMenuHandlers", "Close", "CreateControls", "Layout"}) {
+        EXPECT_TRUE(w->IsEventImplemented(QString::fromLatin1(event))) << event;
+    }
+    for (const char* event : {"MouseDown", "KeyDown", "Open", "close"}) {
+        EXPECT_FALSE(w->IsEventImplemented(QString::fromLatin1(event))) << event;
+    }
+}
+
+// ---------------------------------------------------------------- key filter
+
+TEST_F(ControlWndTest, CountFieldTakesDigitsBackspaceAndTabOnly) {
+    struct Case {
+        const char* what;
+        std::function<void(fw::TextField&)> press;
+        QString expected;  // the field's text afterwards, starting from "12"
+        int beeps;
+    };
+    const Case cases[] = {
+        {"digit", [](fw::TextField& f) { TypeText(f, QStringLiteral("7")); }, "127", 0},
+        {"letter", [](fw::TextField& f) { TypeText(f, QStringLiteral("a")); }, "12", 1},
+        {"point", [](fw::TextField& f) { TypeText(f, QStringLiteral(".")); }, "12", 1},
+        {"minus", [](fw::TextField& f) { TypeText(f, QStringLiteral("-")); }, "12", 1},
+        {"space", [](fw::TextField& f) { TypeText(f, QStringLiteral(" ")); }, "12", 1},
+        {"return", [](fw::TextField& f) { PressKey(f, Qt::Key_Return); }, "12", 1},
+        {"backspace", [](fw::TextField& f) { PressKey(f, Qt::Key_Backspace); }, "1", 0},
+        {"tab", [](fw::TextField& f) { PressKey(f, Qt::Key_Tab); }, "12", 0},
+        {"fifth digit", [](fw::TextField& f) { TypeText(f, QStringLiteral("345")); }, "1234", 0},
+        {"mixed", [](fw::TextField& f) { TypeText(f, QStringLiteral("3x.9")); }, "1239", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fw::TextField& field = *w->VarFld();
+        field.SetText(QStringLiteral("12"));
+        field.SetFocus();
+        field.LineEdit()->setCursorPosition(2);
+        const int before = fw::BeepCount();
+        c.press(field);
+        EXPECT_EQ(field.Text(), c.expected);
+        EXPECT_EQ(fw::BeepCount() - before, c.beeps);
+    }
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+TEST_F(ControlWndTest, KeyFilterJudgesTheFirstCharacterOfTheKeyText) {
+    fw::TextField& field = *w->VarFld();
+    const struct {
+        QString key;
+        bool consumed;
+    } cases[] = {{"0", false}, {"9", false}, {"5x", false}, {"x5", true}, {QString(QChar(8)), false},
+                 {QString(QChar(9)), false}, {QString(QChar(13)), true}, {QString(QChar(27)), true},
+                 {QString(QChar(127)), true}, {"/", true}, {":", true}};
+    for (const auto& c : cases) {
+        const int before = fw::BeepCount();
+        EXPECT_EQ(w->VarFld_KeyDown(field, c.key), c.consumed) << Str(c.key);
+        EXPECT_EQ(fw::BeepCount() - before, c.consumed ? 1 : 0) << Str(c.key);
+    }
+}
+
+// ---------------------------------------------------------------- the run
+
+TEST_F(ControlWndTest, RejectedCountShowsItsMessageAndFocusesTheField) {
+    for (const QString& count : {QString(), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("1000"),
+                                QStringLiteral("9999")}) {
+        SCOPED_TRACE(Str(count));
+        dialogs.ClearMessages();
+        w->VarFld()->SetText(count);
+        w->resultsFld()->SetFocus();
+        Click(*w->calcBtn());
+        EXPECT_EQ(dialogs.Messages(), QStringList{kCountMessage});
+        EXPECT_TRUE(w->VarFld()->HasFocus());
+        EXPECT_TRUE(dialogs.Requests().empty()) << "no file dialog";
+        EXPECT_EQ(ButtonStates(), (Buttons{false, false, false}));
+        EXPECT_TRUE(w->resultsFld()->Text().isEmpty());
+    }
+}
+
+TEST_F(ControlWndTest, CancelledOpenDialogEndsWithTheFactorCountMessageForOne) {
+    w->resultsFld()->SetFocus();
+    LoadData(QStringLiteral("3"), std::nullopt);
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Requests()[0].kind, fwtest::ScriptedDialogs::Kind::Open);
+    EXPECT_EQ(dialogs.Requests()[0].filter, QStringLiteral("text/plain"));
+    EXPECT_EQ(dialogs.Messages(), QStringList{QStringLiteral("Number of factors is 1.  Must be 2-99.")});
+    EXPECT_TRUE(w->VarFld()->HasFocus());
+    EXPECT_EQ(ButtonStates(), (Buttons{false, true, false}));
+    EXPECT_TRUE(w->resultsFld()->Text().isEmpty());
+}
+
+TEST_F(ControlWndTest, ReportIsAppendedBelowWhatTheAreaHolds) {
+    CompleteReport();
+    const QString first = w->resultsFld()->Text();
+    EXPECT_TRUE(first.endsWith(QStringLiteral("\r\n")));
+    EXPECT_EQ(first.count(kFooter), 1);
+    EXPECT_TRUE(first.contains(QStringLiteral("loadings.txt")));
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+
+    // A second run, on another file, goes below the first report.
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    WriteLoadings(other, 8, 2);
+    LoadData(QStringLiteral("8"), other);
+    const QString both = w->resultsFld()->Text();
+    EXPECT_TRUE(both.startsWith(first));
+    EXPECT_EQ(both.count(kFooter), 2);
+    EXPECT_TRUE(both.mid(first.size()).contains(QStringLiteral("other.txt")));
+    EXPECT_FALSE(both.mid(first.size()).contains(QStringLiteral("loadings.txt")));
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+TEST_F(ControlWndTest, ButtonStatesForEveryWayARunEnds) {
+    const QString shortFile = dir.filePath(QStringLiteral("short.txt"));
+    WriteLoadings(shortFile, 5, 2);  // fewer lines than the count asks for
+    struct Case {
+        const char* how;
+        bool afterReport;  // a completed report first, else a fresh window
+        QString count;
+        std::optional<QString> file;
+        QString message;  // the start of the message shown; empty = none
+        Buttons expected;
+    };
+    const Case cases[] = {
+        {"count rejected, fresh", false, "2", std::nullopt, kCountMessage, {false, false, false}},
+        {"count rejected, after a report", true, "2", std::nullopt, kCountMessage, {true, true, true}},
+        {"factors rejected, fresh", false, "12", std::nullopt, "Number of factors is 1.", {false, true, false}},
+        {"factors rejected, after a report", true, "12", std::nullopt, "Number of factors is 1.", {false, true, true}},
+        {"exception, fresh", false, "12", shortFile, "", {false, true, false}},
+        {"exception, after a report", true, "12", shortFile, "", {false, true, true}},
+        {"report complete", false, "12", loadings, "", {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fw::_DestroyImplicitWindows();
+        w = &ControlWnd::Instance();
+        fwtest::ShowAndActivate(*w);
+        if (c.afterReport) CompleteReport();
+        const QString before = w->resultsFld()->Text();
+        dialogs.ClearMessages();
+        const int unhandledBefore = fw::UnhandledExceptionCount();
+
+        if (c.message == kCountMessage) {
+            PressLoadData(c.count);
+        } else {
+            LoadData(c.count, c.file);
+        }
+
+        EXPECT_EQ(ButtonStates(), c.expected);
+        const bool exception = c.file == shortFile;
+        EXPECT_EQ(fw::UnhandledExceptionCount() - unhandledBefore, exception ? 1 : 0);
+        if (exception) {
+            ASSERT_EQ(dialogs.Messages().size(), 1);
+            EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("short.txt"))) << Str(dialogs.Messages()[0]);
+            EXPECT_EQ(w->resultsFld()->Text(), before) << "nothing appended";
+        } else if (!c.message.isEmpty()) {
+            ASSERT_EQ(dialogs.Messages().size(), 1);
+            EXPECT_TRUE(dialogs.Messages()[0].startsWith(c.message)) << Str(dialogs.Messages()[0]);
+            EXPECT_EQ(w->resultsFld()->Text(), before) << "nothing appended";
+            EXPECT_TRUE(w->VarFld()->HasFocus());
+        } else {
+            EXPECT_TRUE(dialogs.Messages().isEmpty());
+            EXPECT_GT(w->resultsFld()->Text().size(), before.size());
+        }
+        EXPECT_TRUE(w->calcBtn()->Enabled());
+        EXPECT_TRUE(w->Info()->Enabled());
+    }
+}
+
+TEST_F(ControlWndTest, ClearEmptiesBothFieldsAndDisablesSaveAndPrint) {
+    CompleteReport();
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        w->resultsFld()->SetFocus();
+        Click(*w->clearBtn());
+        EXPECT_TRUE(w->VarFld()->Text().isEmpty());
+        EXPECT_TRUE(w->resultsFld()->Text().isEmpty());
+        EXPECT_TRUE(w->VarFld()->HasFocus());
+        EXPECT_EQ(ButtonStates(), (Buttons{false, false, true}));
+        EXPECT_TRUE(w->calcBtn()->Enabled());
+    }
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+TEST_F(ControlWndTest, HelpButtonShowsOneHelpWindow) {
+    Click(*w->Info());
+    EXPECT_TRUE(helpWnd::Instance().IsShown());
+    helpWnd* help = &helpWnd::Instance();
+    fwtest::ShowAndActivate(*w);
+    Click(*w->Info());
+    EXPECT_EQ(&helpWnd::Instance(), help);
+    EXPECT_EQ(fw::_ImplicitWindowCount(), 2u);
+    EXPECT_TRUE(w->IsShown());
+}
+
+// ---------------------------------------------------------------- Save
+
+TEST_F(ControlWndTest, SaveWritesTheTextAndOneLineEndInUtf8) {
+    const QString path = dir.filePath(QStringLiteral("one.txt"));
+    CompleteReport();
+    dialogs.AnswerSave(path);
+    Click(*w->saveBtn());
+    ASSERT_EQ(dialogs.Requests().size(), 2u);
+    EXPECT_EQ(dialogs.Requests()[1].kind, fwtest::ScriptedDialogs::Kind::Save);
+    EXPECT_EQ(dialogs.Requests()[1].filter, QStringLiteral("text/plain"));
+    EXPECT_EQ(dialogs.Requests()[1].defaultName, QStringLiteral("LumivarResults.txt"));
+    const QByteArray one = ReadAll(path);
+    EXPECT_EQ(one, w->resultsFld()->Text().toUtf8() + "\r\n");
+    EXPECT_TRUE(one.endsWith("\r\n\r\n"));
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+
+    // Two reports and a line the user typed (with a character outside ASCII),
+    // saved onto the same file: it is replaced, not appended to.
+    LoadData(QStringLiteral("12"), loadings);
+    w->resultsFld()->SetFocus();
+    w->resultsFld()->Editor()->moveCursor(QTextCursor::End);
+    TypeText(*w->resultsFld(), QStringLiteral("note "));
+    QTest::sendKeyEvent(QTest::Click, w->resultsFld()->Editor(), Qt::Key_unknown, QStringLiteral("ω"), Qt::NoModifier);
+    PressKey(*w->resultsFld(), Qt::Key_Return);
+    dialogs.AnswerSave(path);
+    Click(*w->saveBtn());
+    const QString text = w->resultsFld()->Text();
+    EXPECT_EQ(text.count(kFooter), 2);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("note ω\r\n")));
+    EXPECT_EQ(ReadAll(path), text.toUtf8() + "\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList({"one.txt*"}, QDir::Files | QDir::Hidden).size(), 1)
+        << "no temporary file left";
+}
+
+TEST_F(ControlWndTest, CancelledSaveWritesNothing) {
+    CompleteReport();
+    dialogs.CancelSave();
+    Click(*w->saveBtn());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "only the loadings file";
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+    EXPECT_EQ(ButtonStates(), (Buttons{true, true, true}));
+}
+
+TEST_F(ControlWndTest, FailedSaveLeavesTheEarlierFileAndReportsTheFile) {
+    using Fault = fw::testing::OutputFault;
+    const QByteArray earlier = "an earlier file\r\n";
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool inMissingFolder;
+    };
+    const Case cases[] = {
+        {"the folder does not exist", Fault::None, true},
+        {"the file cannot be created", Fault::Create, false},
+        {"a write fails midway", Fault::Write, false},
+        {"the file cannot be completed", Fault::Commit, false},
+    };
+    CompleteReport();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir target;
+        const QString folder = c.inMissingFolder ? target.filePath(QStringLiteral("missing")) : target.path();
+        const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
+        if (!c.inMissingFolder) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        dialogs.ClearMessages();
+        const int unhandledBefore = fw::UnhandledExceptionCount();
+        fw::testing::InjectOutputFault(c.fault);
+        dialogs.AnswerSave(path);
+        Click(*w->saveBtn());
+        fw::testing::InjectOutputFault(Fault::None);
+
+        EXPECT_EQ(fw::UnhandledExceptionCount() - unhandledBefore, 1);
+        ASSERT_EQ(dialogs.Messages().size(), 1);
+        EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("results.txt"))) << Str(dialogs.Messages()[0]);
+        if (c.inMissingFolder) {
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        } else {
+            EXPECT_EQ(ReadAll(path), earlier);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+        }
+        EXPECT_EQ(ButtonStates(), (Buttons{true, true, true}));
+        EXPECT_TRUE(w->IsShown());
+    }
+}
+
+// ---------------------------------------------------------------- Print
+
+// The text of each page of a PDF, by pdftotext (pages end with a form feed).
+std::optional<QStringList> PdfPages(const QString& pdf) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) return std::nullopt;
+    QProcess p;
+    p.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return std::nullopt;
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+TEST_F(ControlWndTest, PrintDrawsTheTextPageByPageWithNoEmptyLastPage) {
+    CompleteReport();
+    const QString onePdf = dir.filePath(QStringLiteral("one.pdf"));
+    dialogs.PrintToPdf(onePdf);
+    Click(*w->printBtn());
+    const int onePages = fwtest::PdfPageCount(onePdf);
+    EXPECT_GE(onePages, 1);
+
+    for (int i = 0; i < 3; ++i) LoadData(QStringLiteral("12"), loadings);
+    const QString fourPdf = dir.filePath(QStringLiteral("four.pdf"));
+    dialogs.PrintToPdf(fourPdf);
+    Click(*w->printBtn());
+    const int fourPages = fwtest::PdfPageCount(fourPdf);
+    EXPECT_GT(fourPages, onePages);
+    EXPECT_LE(fourPages, 4 * onePages);
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+
+    const std::optional<QStringList> pages = PdfPages(fourPdf);
+    if (!pages) GTEST_SKIP() << "pdftotext is not available to read the pages back";
+    ASSERT_EQ(pages->size(), fourPages);
+    for (int i = 0; i < pages->size(); ++i) EXPECT_FALSE((*pages)[i].trimmed().isEmpty()) << "page " << i + 1;
+    EXPECT_EQ(pages->join(QString()).count(kFooter), 4) << "every report printed, none twice";
+}
+
+TEST_F(ControlWndTest, CancelledPrintPrintsNothing) {
+    CompleteReport();
+    dialogs.CancelPrint();
+    Click(*w->printBtn());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "only the loadings file";
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+    EXPECT_EQ(ButtonStates(), (Buttons{true, true, true}));
+}
+
+}  // namespace
