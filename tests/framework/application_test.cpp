@@ -1,7 +1,9 @@
 // The application object, the runtime's loop and Quit, the unhandled-exception
 // routine, Beep and pictures.
 
+#include "filetype.h"
 #include "framework.h"
+#include "qtdialogs.h"
 #include "scripteddialogs.h"
 #include "testmain.h"
 #include "ui.h"
@@ -64,6 +66,18 @@ TEST(UnhandledException, AFailingMessageDialogDoesNotEscape) {
     fw::DialogService* previous = fw::SetDialogService(&broken);
     EXPECT_NO_THROW(fw::UnhandledException(std::make_exception_ptr(fw::IOException("x"))));
     fw::SetDialogService(previous);
+}
+
+TEST(QtDialogs, FilterComesFromTheRegisteredFileType) {
+    fw::FileType type;
+    type.SetName("text/x-lumivar-test");
+    type.SetExtensions(".dat;.txt");
+    const QString name = type.ToText();
+    EXPECT_EQ(fw::DialogFilter(name), fw::FileTypeFilter(name));
+    EXPECT_TRUE(fw::DialogFilter(name).contains("*.txt"));
+    EXPECT_EQ(fw::DialogFilter("Pictures (*.png)"), "Pictures (*.png)");
+    EXPECT_EQ(fw::DialogFilter("text/unknown"), "");  // every file
+    EXPECT_EQ(fw::DialogFilter(""), "");
 }
 
 TEST(ApplicationObject, KeepsItsVersionDataAndMenuBar) {

@@ -501,6 +501,21 @@ TEST(WindowEvents, FramelessBoxCentredOnTheScreen) {
     EXPECT_LE(std::abs(centre.y() - screen.center().y()), 2);
 }
 
+TEST(WindowEvents, LocationThreeCentresOnTheFrontWindow) {
+    EventWnd front;
+    front.Constructor();
+    fwtest::ShowAndActivate(front);
+    front.Widget()->move(40, 60);
+    ASSERT_EQ(fw::FrontWindow(), &front);
+
+    struct ChildWnd : fw::Window {
+        void Layout() override { fw::_SetProperties(*this, WindowList(100, 80, false, 0, 3)); }
+    } child;
+    child.Constructor();
+    const QPoint offset = child.Widget()->geometry().center() - front.Widget()->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2);
+}
+
 // --- sizes and locks --------------------------------------------------------
 
 class ResizableWnd : public fw::Window {
