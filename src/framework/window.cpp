@@ -223,7 +223,9 @@ void Window::PlaceOnFirstShow() {
         area = screen->availableGeometry();
     }
     if (!area.isValid()) return;
-    widget_->adjustSize();
+    // A fixed-size window takes its size from its layout; a resizable one
+    // already has its stored size, which adjustSize would shrink to the hint.
+    if (!resizeable_) widget_->adjustSize();
     QSize size = widget_->size();
     if (QLayout* layout = widget_->layout()) size = size.expandedTo(layout->sizeHint());
     widget_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));

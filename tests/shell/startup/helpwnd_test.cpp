@@ -68,6 +68,13 @@ TEST_F(HelpWindowTest, OpensAtItsStoredSizeWithTitleAndButtons) {
     EXPECT_TRUE(help.Resizeable());
 }
 
+TEST_F(HelpWindowTest, OpensCentredOnTheMainWindow) {
+    helpWnd& help = OpenHelp();
+    const QPoint offset =
+        help.Widget()->frameGeometry().center() - Existing<ControlWnd>()->Widget()->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << "help window is not centred on the main window";
+}
+
 // Resized as the user would: the window keeps to 64 x 64 .. 800 x 900 and the
 // text area keeps its place against all four edges (one pixel past the left
 // and top, one short of the right and bottom).
