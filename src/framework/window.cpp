@@ -228,7 +228,15 @@ void Window::PlaceOnFirstShow() {
     if (!resizeable_) widget_->adjustSize();
     QSize size = widget_->size();
     if (QLayout* layout = widget_->layout()) size = size.expandedTo(layout->sizeHint());
-    widget_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    // Centred on a smaller window, a large one could reach past the screen's
+    // edges (its title and menu bar out of reach): keep it on the screen.
+    if (screen != nullptr) {
+        const QRect avail = screen->availableGeometry();
+        topLeft.setX(std::max(avail.left(), std::min(topLeft.x(), avail.right() + 1 - size.width())));
+        topLeft.setY(std::max(avail.top(), std::min(topLeft.y(), avail.bottom() + 1 - size.height())));
+    }
+    widget_->move(topLeft);
 }
 
 void Window::UpdateFlags() {

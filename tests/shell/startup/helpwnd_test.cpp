@@ -8,7 +8,10 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
+
+#include <cstdlib>
 
 #include <vector>
 
@@ -68,11 +71,19 @@ TEST_F(HelpWindowTest, OpensAtItsStoredSizeWithTitleAndButtons) {
     EXPECT_TRUE(help.Resizeable());
 }
 
-TEST_F(HelpWindowTest, OpensCentredOnTheMainWindow) {
+// Centred on the main window, but never with its title or menu bar off the
+// screen (it is taller than the main window).
+TEST_F(HelpWindowTest, OpensCentredOnTheMainWindowAndOnTheScreen) {
     helpWnd& help = OpenHelp();
-    const QPoint offset =
-        help.Widget()->frameGeometry().center() - Existing<ControlWnd>()->Widget()->frameGeometry().center();
-    EXPECT_LE(offset.manhattanLength(), 4) << "help window is not centred on the main window";
+    const QRect frame = help.Widget()->frameGeometry();
+    const QRect mainFrame = Existing<ControlWnd>()->Widget()->frameGeometry();
+    EXPECT_LE(std::abs(frame.center().x() - mainFrame.center().x()), 2) << "not centred on the main window";
+    const QRect screen = help.Widget()->screen()->availableGeometry();
+    EXPECT_GE(frame.top(), screen.top());
+    EXPECT_GE(frame.left(), screen.left());
+    if (frame.height() <= screen.height()) {
+        EXPECT_LE(frame.bottom(), screen.bottom());
+    }
 }
 
 // Resized as the user would: the window keeps to 64 x 64 .. 800 x 900 and the
