@@ -3,6 +3,7 @@
 #include "guard.h"
 #include "widgets_p.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -168,7 +169,38 @@ bool TextField::_SetProperty(const PropertyEntry& e) {
 
 // ------------------------------------------------------------------ Label
 
-Label::Label() : RectControl(new QLabel) {
+namespace {
+
+// A single-line label whose text is wider than the label is drawn in a font
+// scaled down until the whole text fits: a layout measured for narrower
+// fonts than the platform's shows its full captions instead of cut ones.
+class FittingLabel : public QLabel {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QRect r = contentsRect();
+        QFont f = font();
+        const qreal needed = QFontMetricsF(f).horizontalAdvance(text());
+        if (wordWrap() || textInteractionFlags() != Qt::NoTextInteraction || needed <= r.width() ||
+            r.width() <= 0 || f.pointSizeF() <= 0) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        qreal size = f.pointSizeF() * r.width() / needed;
+        f.setPointSizeF(size);
+        while (size > 1 && QFontMetricsF(f).horizontalAdvance(text()) > r.width()) {
+            size -= 0.25;
+            f.setPointSizeF(size);
+        }
+        QPainter painter(this);
+        painter.setFont(f);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        painter.drawText(r, static_cast<int>(alignment()) | Qt::TextSingleLine, text());
+    }
+};
+
+}  // namespace
+
+Label::Label() : RectControl(new FittingLabel) {
     LabelWidget()->setTextFormat(Qt::PlainText);
     LabelWidget()->setFocusPolicy(Qt::NoFocus);
     SetTextAlignment(0);
