@@ -6,6 +6,7 @@
 #include "helpwnd.h"
 #include "menubar1.h"
 #include "pictures.h"
+#include "text.h"
 #include "textstream.h"
 
 #include <map>
@@ -342,8 +343,8 @@ fw::Ref<fw::Label> ControlWnd::Label1() const { return ControlAs<fw::Label>(QStr
 // --- control handlers ---
 
 bool ControlWnd::VarFld_KeyDown(fw::TextField&, const QString& key) {
-    const char16_t c = key.isEmpty() ? u'\0' : key.at(0).unicode();
-    if (c >= u'0' && c <= u'9') return false;
+    const std::uint32_t c = fw::Asc(key);  // the code of the key's first character
+    if (c >= 48 && c <= 57) return false;  // the digits 0 to 9
     if (c == 8 || c == 9) return false;  // Backspace, Tab
     fw::Beep();
     return true;
