@@ -176,10 +176,14 @@ qsizetype NumberPattern::AppendTo(QString& out, double value) const {
         if (length > 0) return length;
     }
     // std::to_chars with a fixed precision rounds the exact binary value
-    // correctly; the largest double has 309 integer digits.
-    std::array<char, 400> buffer{};
-    const auto result =
-        std::to_chars(buffer.data() + 1, buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals_);
+    // correctly. Room for a spare first byte, the sign, the 309 integer digits
+    // of the largest double, the point and every decimal place of the pattern.
+    std::string buffer(static_cast<std::size_t>(decimals_) + 320, '\0');
+    const auto result = std::to_chars(buffer.data() + 1, buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals_);
+    if (result.ec != std::errc()) {
+        throw RuntimeException(QStringLiteral("The number could not be formatted."));
+    }
     char* begin = buffer.data() + 1;
     char* const end = result.ptr;
 

@@ -148,6 +148,13 @@ TEST(Format, AgreesWithExactRoundingOnManyValues) {
 TEST(Format, OtherPatternsOfTheSameForm) {
     EXPECT_EQ(fw::Format(0.5, QStringLiteral("0.00")), QStringLiteral("0.50"));
     EXPECT_EQ(fw::Format(-0.5, QStringLiteral("#.0")), QStringLiteral("-.5"));
+    // Patterns with many decimal places give every one of them.
+    const QString zeros400 = QString(400, QLatin1Char('0'));
+    EXPECT_EQ(fw::Format(0.5, QLatin1Char('.') + zeros400), QStringLiteral(".5") + QString(399, QLatin1Char('0')));
+    const QString largest = fw::Format(-std::numeric_limits<double>::max(), QLatin1Char('.') + zeros400);
+    EXPECT_EQ(largest.size(), 1 + 309 + 1 + 400);
+    EXPECT_TRUE(largest.startsWith(QStringLiteral("-17976931348623157"))) << largest.left(20).toStdString();
+    EXPECT_TRUE(largest.endsWith(QLatin1Char('.') + zeros400));
     EXPECT_THROW(fw::Format(1.0, QStringLiteral("000")), fw::RuntimeException);
     EXPECT_THROW(fw::Format(1.0, QStringLiteral(".00x")), fw::RuntimeException);
     EXPECT_THROW(fw::Format(1.0, QString()), fw::RuntimeException);
