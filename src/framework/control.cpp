@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -19,22 +20,31 @@ namespace fw {
 
 namespace {
 
-// Sees whether a mouse button is released anywhere while a MouseDown handler
-// runs: a modal dialog opened by the handler takes the release, and the press
-// must then not reach the control (a button would stay pressed).
+// Sees whether a mouse button is released anywhere, or the control's window is
+// blocked by a modal dialog, while a MouseDown handler runs. Either way the
+// release of this press will not reach the control (a modal dialog takes it,
+// or Qt drops it while the window is blocked), so the press must not reach it
+// either: a button would stay drawn pressed.
 class ReleaseWatcher : public QObject {
 public:
-    ReleaseWatcher() { QCoreApplication::instance()->installEventFilter(this); }
+    explicit ReleaseWatcher(QWidget* topLevel) : topLevel_(topLevel) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~ReleaseWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
     bool Released() const { return released_; }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonRelease) released_ = true;
+        if (event->type() == QEvent::WindowBlocked && topLevel_ != nullptr &&
+            (watched == topLevel_ || watched == topLevel_->windowHandle())) {
+            released_ = true;
+        }
         return false;
     }
 
 private:
+    QPointer<QWidget> topLevel_;
     bool released_ = false;
 };
 
@@ -98,7 +108,7 @@ protected:
             if (auto* w = qobject_cast<QWidget*>(watched); w != nullptr && w != control_.Widget()) {
                 pos = w->mapTo(control_.Widget(), pos);
             }
-            ReleaseWatcher watcher;
+            ReleaseWatcher watcher(control_.Widget() != nullptr ? control_.Widget()->window() : nullptr);
             const bool consumed = control_._DeliverMouseDown(pos.x(), pos.y());
             if (consumed || watcher.Released()) {
                 event->accept();

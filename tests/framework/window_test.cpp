@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using fw::PropertyListBuilder;
 
@@ -243,6 +245,13 @@ public:
             throw fw::IOException("Could not write the file \"results.txt\".");
         }
         if (useMissingControl) Missing()->SetEnabled(true);
+        if (modalOnPress) {
+            // A real modal dialog, as the file and message dialogs are: it
+            // blocks this window while it is open.
+            QDialog dialog(Widget());
+            QTimer::singleShot(0, &dialog, &QDialog::accept);
+            dialog.exec();
+        }
         return consumePress;
     }
     virtual void Btn_Action(fw::PushButton&) { ++actions; }
@@ -258,6 +267,7 @@ public:
     bool consumePress = false;
     bool throwOnPress = false;
     bool useMissingControl = false;
+    bool modalOnPress = false;
 };
 
 class WindowTest : public ::testing::Test {
@@ -344,6 +354,24 @@ TEST_F(WindowTest, MouseDownRunsWithThePositionAndTrueConsumesThePress) {
     fwtest::Click(*window->Btn());
     EXPECT_EQ(window->presses.size(), 2u);
     EXPECT_EQ(window->actions, 1);  // True: the press never reached the button
+}
+
+TEST_F(WindowTest, PressWhoseHandlerRanAModalDialogLeavesTheButtonUp) {
+    // While a modal dialog blocks the window, Qt drops the release of this
+    // press: had the button seen the press, it would stay drawn pressed.
+    window->modalOnPress = true;
+    QTest::mousePress(window->Btn()->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(window->presses.size(), 1u);
+    EXPECT_FALSE(window->Btn()->Button()->isDown());
+    QTest::mouseRelease(window->Btn()->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(window->actions, 0);
+
+    // Without a dialog the button works as usual.
+    window->modalOnPress = false;
+    fwtest::Click(*window->Btn());
+    EXPECT_EQ(window->presses.size(), 2u);
+    EXPECT_EQ(window->actions, 1);
+    EXPECT_FALSE(window->Btn()->Button()->isDown());
 }
 
 TEST_F(WindowTest, ExceptionInAHandlerIsShownAndTheWindowGoesOnWorking) {
