@@ -84,6 +84,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A disabled control takes no presses: Qt stops them only after the
+        // event filters, so the handlers must not see them either.
+        if (control_.Widget() == nullptr || !control_.Widget()->isEnabled()) return false;
         switch (event->type()) {
         case QEvent::KeyPress: {
             if (!control_._HasKeyDownHandler() || watched != control_.Widget()) return false;

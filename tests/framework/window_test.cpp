@@ -356,6 +356,23 @@ TEST_F(WindowTest, MouseDownRunsWithThePositionAndTrueConsumesThePress) {
     EXPECT_EQ(window->actions, 1);  // True: the press never reached the button
 }
 
+TEST_F(WindowTest, DisabledControlsRunNoHandler) {
+    window->Btn()->SetEnabled(false);
+    fwtest::Click(*window->Btn());
+    EXPECT_TRUE(window->presses.empty());
+    EXPECT_EQ(window->actions, 0);
+
+    window->Fld()->SetFocus();
+    window->Fld()->SetEnabled(false);
+    QTest::keyClick(window->Fld()->Widget(), Qt::Key_A);
+    EXPECT_TRUE(window->keys.isEmpty());
+
+    window->Btn()->SetEnabled(true);
+    fwtest::Click(*window->Btn());
+    EXPECT_EQ(window->presses.size(), 1u);
+    EXPECT_EQ(window->actions, 1);
+}
+
 TEST_F(WindowTest, PressWhoseHandlerRanAModalDialogLeavesTheButtonUp) {
     // While a modal dialog blocks the window, Qt drops the release of this
     // press: had the button seen the press, it would stay drawn pressed.

@@ -407,6 +407,21 @@ TEST_F(ControlWndTest, ClearEmptiesBothFieldsAndDisablesSaveAndPrint) {
     EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 
+TEST_F(ControlWndTest, DisabledButtonsOfAFreshWindowDoNothing) {
+    w->VarFld()->SetText(QStringLiteral("12"));
+    w->resultsFld()->SetText(QStringLiteral("typed by the user"));
+    for (fw::PushButton* button : {w->clearBtn().get(), w->saveBtn().get(), w->printBtn().get()}) {
+        SCOPED_TRACE(Str(button->Name()));
+        ASSERT_FALSE(button->Enabled());
+        Click(*button);
+        EXPECT_TRUE(dialogs.Requests().empty()) << "no save or printer dialog";
+        EXPECT_TRUE(dialogs.Messages().isEmpty());
+        EXPECT_EQ(w->VarFld()->Text(), QStringLiteral("12"));
+        EXPECT_EQ(w->resultsFld()->Text(), QStringLiteral("typed by the user"));
+        EXPECT_EQ(ButtonStates(), (Buttons{false, false, false}));
+    }
+}
+
 TEST_F(ControlWndTest, HelpButtonShowsOneHelpWindow) {
     Click(*w->Info());
     EXPECT_TRUE(helpWnd::Instance().IsShown());
