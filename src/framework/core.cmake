@@ -4,6 +4,7 @@ add_library(lumivar_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dialogservice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filetype.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folderitem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/safefile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textstream.cpp
 )
