@@ -9,7 +9,7 @@ QString LoadingFile::Read(const fw::FolderItemPtr& item, LoadingTable& table) {
     if (!item || !item->Exists()) return QString();
     const QString name = item->Name();
     const QString tab = fw::Chr(9);
-    auto stream = fw::TextInputStream::Open(*item);
+    auto stream = fw::TextInputStream::Open(*item, table.Count());
     for (std::int64_t i = 0; i < table.Count(); ++i) {
         const QString line = stream->ReadLine();
         LoadingRow& row = table.Row(i);

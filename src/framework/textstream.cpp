@@ -1,12 +1,15 @@
 #include "textstream.h"
 
 #include "exceptions.h"
+#include "fileinfo_p.h"
+#include "safefile.h"
 
 #include <QFileInfo>
 
 #include <array>
 #include <cerrno>
-#include <system_error>
+#include <optional>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -21,10 +24,6 @@ namespace {
 constexpr qint64 kChunkSize = 64 * 1024;
 
 QString Quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
-
-QString SystemErrorText(int error) {
-    return QString::fromStdString(std::generic_category().message(error));
-}
 
 // Checks UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing beyond
 // U+10FFFF) across any number of chunks.
@@ -96,6 +95,23 @@ qsizetype Utf8CompletePrefix(const char* data, qsizetype size) {
     return size;
 }
 
+// A UTF-16 file without a byte-order mark: its first line has a NUL in
+// every other byte (ASCII text in UTF-16). The bytes before the first CR or
+// LF byte decide; in big-endian order the NUL of the line end belongs to them.
+std::optional<TextInputStream::Encoding> Utf16WithoutMark(const unsigned char* data, qsizetype size) {
+    qsizetype end = 0;
+    while (end < size && end < 4096 && data[end] != '\n' && data[end] != '\r') ++end;
+    if (end < 2) return std::nullopt;
+    bool evenZero = true;
+    bool oddZero = true;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (data[i] != 0) (i % 2 == 0 ? evenZero : oddZero) = false;
+    }
+    if (oddZero && !evenZero) return TextInputStream::Encoding::Utf16LE;
+    if (evenZero && !oddZero) return TextInputStream::Encoding::Utf16BE;
+    return std::nullopt;
+}
+
 testing::OutputFault g_outputFault = testing::OutputFault::None;
 
 bool TakeFault(testing::OutputFault fault) {
@@ -109,88 +125,133 @@ bool TakeFault(testing::OutputFault fault) {
 // ---------------------------------------------------------------------------
 // TextInputStream
 
-std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item) {
-    int fd = -1;
+std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item, std::int64_t linesToRead) {
+    const QString name = item.Name();
+    const auto openFailed = [&name](const QString& reason, int error) {
+        return IOException(QStringLiteral("The file %1 could not be opened: %2.").arg(Quoted(name), reason), error);
+    };
 #ifdef Q_OS_UNIX
+    // Opened without blocking, so that a FIFO nobody writes to cannot hang
+    // the program; only a regular file is read.
     const QByteArray path = QFile::encodeName(item.Path());
-    fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        throw IOException(QStringLiteral("The file %1 could not be opened: %2.")
-                              .arg(Quoted(item.Name()), SystemErrorText(error)),
-                          error);
+        throw openFailed(detail::ErrorText(error), error);
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
         ::close(fd);
-        throw IOException(QStringLiteral("The file %1 could not be opened: %2.")
-                              .arg(Quoted(item.Name()), SystemErrorText(EISDIR)),
-                          EISDIR);
+        throw openFailed(detail::ErrorText(error), error);
     }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw openFailed(QStringLiteral("it is %1, not a regular file").arg(detail::FileKindText(info.st_mode)),
+                         S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw openFailed(detail::ErrorText(error), error);
+    }
+    std::unique_ptr<TextInputStream> stream(new TextInputStream(name, fd));
+#else
+    const QFileInfo info(item.Path());
+    if (info.exists() && !info.isFile()) throw openFailed(QStringLiteral("it is not a regular file"), 0);
+    std::unique_ptr<TextInputStream> stream(new TextInputStream(name, -1));
+    stream->file_.setFileName(item.Path());
+    if (!stream->file_.open(QIODevice::ReadOnly)) throw openFailed(stream->file_.errorString(), 0);
 #endif
-    return std::unique_ptr<TextInputStream>(new TextInputStream(item, fd));
+    stream->DetectEncoding(linesToRead);
+    return stream;
 }
 
-TextInputStream::TextInputStream(const FolderItem& item, int fd)
-    : name_(item.Name()), chunk_(static_cast<qsizetype>(kChunkSize), Qt::Uninitialized) {
-    bool opened = false;
-    if (fd >= 0) {
-        opened = file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-#ifdef Q_OS_UNIX
-        if (!opened) ::close(fd);
-#endif
-    } else {
-        file_.setFileName(item.Path());
-        opened = file_.open(QIODevice::ReadOnly) && !QFileInfo(item.Path()).isDir();
-    }
-    if (!opened) {
-        throw IOException(QStringLiteral("The file %1 could not be opened: %2.")
-                              .arg(Quoted(name_), file_.errorString()));
-    }
-    DetectEncoding();
-}
+TextInputStream::TextInputStream(QString name, int fd)
+    : name_(std::move(name)), fd_(fd), chunk_(static_cast<qsizetype>(kChunkSize), Qt::Uninitialized) {}
 
-TextInputStream::~TextInputStream() = default;
+TextInputStream::~TextInputStream() { Close(); }
 
 qint64 TextInputStream::ReadChunk(char* data, qint64 size) {
+#ifdef Q_OS_UNIX
+    for (;;) {
+        const ssize_t got = ::read(fd_, data, static_cast<size_t>(size));
+        if (got >= 0) return got;
+        if (errno != EINTR) ThrowReadError(detail::ErrorText(errno));
+    }
+#else
     const qint64 got = file_.read(data, size);
-    if (got < 0) ThrowReadError();
+    if (got < 0) ThrowReadError(file_.errorString());
     return got;
+#endif
 }
 
-void TextInputStream::ThrowReadError() const {
-    throw IOException(
-        QStringLiteral("The file %1 could not be read: %2.").arg(Quoted(name_), file_.errorString()));
+void TextInputStream::Rewind(qint64 offset) {
+#ifdef Q_OS_UNIX
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowReadError(detail::ErrorText(errno));
+#else
+    if (!file_.seek(offset)) ThrowReadError(file_.errorString());
+#endif
 }
 
-void TextInputStream::DetectEncoding() {
-    std::array<char, 3> head{};
-    const qint64 got = ReadChunk(head.data(), 3);
-    const auto byte = [&](int i) { return static_cast<unsigned char>(head[static_cast<std::size_t>(i)]); };
+void TextInputStream::ThrowReadError(const QString& reason) const {
+    throw IOException(QStringLiteral("The file %1 could not be read: %2.").arg(Quoted(name_), reason));
+}
+
+void TextInputStream::ThrowLineTooLong(std::int64_t line) const {
+    throw IOException(QStringLiteral("The file %1 could not be read: line %2 is longer than %3 MiB.")
+                          .arg(Quoted(name_))
+                          .arg(line)
+                          .arg(kMaxLineLength / (1024 * 1024)));
+}
+
+void TextInputStream::DetectEncoding(std::int64_t linesToRead) {
+    qint64 got = ReadChunk(chunk_.data(), kChunkSize);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(chunk_.constData());
     qint64 start = 0;
-    if (got >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+    if (got >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         encoding_ = Encoding::Utf16LE;
         start = 2;
-    } else if (got >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
+    } else if (got >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
         encoding_ = Encoding::Utf16BE;
         start = 2;
-    } else if (got >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+    } else if (got >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         encoding_ = Encoding::Utf8;
         start = 3;
+    } else if (const std::optional<Encoding> utf16 = Utf16WithoutMark(bytes, static_cast<qsizetype>(got))) {
+        encoding_ = *utf16;
     } else {
-        // No mark: UTF-8 only when every byte of the file agrees.
+        // No mark: UTF-8 when every byte of the lines that will be read
+        // agrees. An invalid byte settles the question at once; a sequence
+        // cut at the end of a chunk is completed by the next one. Line ends
+        // are counted in bytes here, which ASCII-compatible encodings allow.
         Utf8Validator validator;
-        validator.Feed(reinterpret_cast<const unsigned char*>(head.data()), static_cast<qsizetype>(got));
-        // An invalid byte settles the question at once; a sequence cut at the
-        // end of a chunk is completed by the next one.
-        while (!validator.Failed()) {
-            const qint64 n = ReadChunk(chunk_.data(), kChunkSize);
-            if (n == 0) break;
-            validator.Feed(reinterpret_cast<const unsigned char*>(chunk_.constData()), static_cast<qsizetype>(n));
+        std::int64_t lines = 0;
+        qint64 lineLength = 0;
+        bool afterCr = false;
+        while (got > 0 && !validator.Failed() && lines < linesToRead) {
+            qint64 used = 0;
+            while (used < got && lines < linesToRead) {
+                const unsigned char b = bytes[used++];
+                if (b == '\n' && afterCr) {
+                    afterCr = false;  // the LF of a CR LF: that line has ended
+                } else if (b == '\n' || b == '\r') {
+                    ++lines;
+                    lineLength = 0;
+                    afterCr = b == '\r';
+                } else {
+                    afterCr = false;
+                    if (++lineLength > kMaxLineLength) ThrowLineTooLong(lines + 1);
+                }
+            }
+            validator.Feed(bytes, static_cast<qsizetype>(used));
+            if (lines >= linesToRead) break;
+            got = ReadChunk(chunk_.data(), kChunkSize);
         }
         encoding_ = validator.Valid() ? Encoding::Utf8 : Encoding::Windows1252;
     }
-    if (!file_.seek(start)) ThrowReadError();
+    Rewind(start);
 }
 
 void TextInputStream::Decode(const char* data, qsizetype size) {
@@ -293,6 +354,7 @@ QString TextInputStream::ReadLine() {
         const QChar* text = buffer_.constData();
         qsizetype end = scan_;
         while (end < size && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) ++end;
+        if (end - pos_ > kMaxLineLength) ThrowLineTooLong(linesRead_ + 1);
         if (end < size) {
             if (text[end] == QLatin1Char('\r') && end + 1 == size && !sourceDone_) {
                 // A CR at the end of what is decoded: its LF may be in the next chunk.
@@ -329,7 +391,12 @@ QString TextInputStream::ReadLine() {
 void TextInputStream::Close() {
     if (closed_) return;
     closed_ = true;
+#ifdef Q_OS_UNIX
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+#else
     file_.close();
+#endif
     buffer_.clear();
     pending_.clear();
     chunk_.clear();
@@ -339,26 +406,24 @@ void TextInputStream::Close() {
 // TextOutputStream
 
 std::unique_ptr<TextOutputStream> TextOutputStream::Create(const FolderItemPtr& item) {
-    return std::unique_ptr<TextOutputStream>(new TextOutputStream(Deref(item.get(), "file")));
-}
-
-TextOutputStream::TextOutputStream(const FolderItem& item) : name_(item.Name()), file_(item.Path()) {
-    file_.setDirectWriteFallback(false);
-    const bool injected = TakeFault(testing::OutputFault::Create);
-    if (injected || !file_.open(QIODevice::WriteOnly)) {
-        const QString reason = injected ? QStringLiteral("Permission denied") : file_.errorString();
-        throw IOException(QStringLiteral("The file %1 could not be created: %2.").arg(Quoted(name_), reason));
+    const FolderItem& target = Deref(item.get(), "file");
+    if (TakeFault(testing::OutputFault::Create)) {
+        throw IOException(
+            QStringLiteral("The file %1 could not be created: Permission denied.").arg(Quoted(target.Name())));
     }
+    return std::unique_ptr<TextOutputStream>(new TextOutputStream(target));
 }
 
-TextOutputStream::~TextOutputStream() {
-    // Not closed: the target stays as it was and the temporary file goes.
-    if (!closed_) file_.cancelWriting();
-}
+TextOutputStream::TextOutputStream(const FolderItem& item)
+    : name_(item.Name()), writer_(std::make_unique<SafeFileWriter>(item.Path())) {}
+
+// Not closed: the writer discards the temporary file and the target stays
+// as it was.
+TextOutputStream::~TextOutputStream() = default;
 
 void TextOutputStream::Fail(const QString& what) {
     failed_ = true;
-    file_.cancelWriting();
+    writer_->Discard();
     throw IOException(QStringLiteral("The file %1 could not be written: %2.").arg(Quoted(name_), what));
 }
 
@@ -370,23 +435,26 @@ void TextOutputStream::WriteLine(const QString& text) {
     if (TakeFault(testing::OutputFault::Write)) Fail(QStringLiteral("No space left on device"));
     QByteArray bytes = text.toUtf8();
     bytes.append("\r\n", 2);
-    if (file_.write(bytes) != bytes.size()) Fail(file_.errorString());
+    try {
+        writer_->Write(bytes);
+    } catch (const IOException&) {
+        failed_ = true;
+        throw;
+    }
 }
 
 void TextOutputStream::Close() {
     if (closed_) return;
     closed_ = true;
     if (failed_) {
-        file_.cancelWriting();
+        writer_->Discard();
         throw IOException(QStringLiteral("The file %1 could not be written: an earlier write failed.").arg(Quoted(name_)));
     }
     if (TakeFault(testing::OutputFault::Commit)) {
-        file_.cancelWriting();  // the temporary file goes with the stream
+        writer_->Discard();
         throw IOException(QStringLiteral("The file %1 could not be written: No space left on device.").arg(Quoted(name_)));
     }
-    if (!file_.commit()) {
-        throw IOException(QStringLiteral("The file %1 could not be written: %2.").arg(Quoted(name_), file_.errorString()));
-    }
+    writer_->Commit();
 }
 
 namespace testing {

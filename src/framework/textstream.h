@@ -4,29 +4,41 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace fw {
 
+class SafeFileWriter;
+
 // Reads a text file line by line.
 //
-// The encoding is decided once per file: a byte-order mark selects UTF-8,
-// UTF-16 LE or UTF-16 BE (the mark itself is not part of the text); without a
-// mark the file is read as UTF-8 when its whole content is valid UTF-8 and as
-// Windows-1252 otherwise. Lines end at CR LF, LF or CR; a line end after the
-// last line does not start another line. Memory and time are linear in the
-// size of the file, whatever the length of its lines.
+// Only regular files are read: a folder, a FIFO, a device or a socket is
+// refused when it is opened, and opening never blocks. The encoding is
+// decided once per file: a byte-order mark selects UTF-8, UTF-16 LE or
+// UTF-16 BE (the mark itself is not part of the text); a first line with a NUL
+// in every other byte is UTF-16 of that byte order; otherwise the lines that
+// will be read are UTF-8 when all their bytes are valid UTF-8 and Windows-1252
+// when not. Lines end at CR LF, LF or CR; a line end after the last line does
+// not start another line. A line longer than kMaxLineLength is refused, so
+// memory and time stay bounded by the lines read, however large the file.
 class TextInputStream {
 public:
     enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
 
-    // Opens the file. Raises IOException naming the file when it cannot be
-    // opened (its ErrorNumber() is the operating system's error code).
-    static std::unique_ptr<TextInputStream> Open(const FolderItem& item);
+    // The longest line read, in bytes of the file (characters in UTF-16).
+    static constexpr qsizetype kMaxLineLength = 16 * 1024 * 1024;
+    static constexpr std::int64_t kAllLines = std::numeric_limits<std::int64_t>::max();
+
+    // Opens the file; the encoding is decided from its first `linesToRead`
+    // lines, the ones the caller means to read. Raises IOException naming the
+    // file when it cannot be opened, is not a regular file, or one of those
+    // lines is too long (its ErrorNumber() is the operating system's error
+    // code where there is one).
+    static std::unique_ptr<TextInputStream> Open(const FolderItem& item, std::int64_t linesToRead = kAllLines);
 
     ~TextInputStream();
     TextInputStream(const TextInputStream&) = delete;
@@ -34,7 +46,7 @@ public:
 
     // The next line without its line end. Raises IOException when the file
     // has no further line (the message names the file and says how many lines
-    // it has), when reading fails, or after Close().
+    // it has), when a line is too long, when reading fails, or after Close().
     QString ReadLine();
 
     // Closes the file; later reads raise IOException. Closing twice is harmless.
@@ -43,17 +55,20 @@ public:
     Encoding DetectedEncoding() const { return encoding_; }
 
 private:
-    TextInputStream(const FolderItem& item, int fd);
+    TextInputStream(QString name, int fd);
 
-    void DetectEncoding();
+    void DetectEncoding(std::int64_t linesToRead);
     qint64 ReadChunk(char* data, qint64 size);
+    void Rewind(qint64 offset);
     void Fill();
     void Decode(const char* data, qsizetype size);
     void FlushDecoder();
-    [[noreturn]] void ThrowReadError() const;
+    [[noreturn]] void ThrowReadError(const QString& reason) const;
+    [[noreturn]] void ThrowLineTooLong(std::int64_t line) const;
 
     QString name_;
-    QFile file_;
+    int fd_ = -1;             // the file, where the system's calls read it
+    QFile file_;              // the file, elsewhere
     QByteArray chunk_;        // bytes of the current read
     Encoding encoding_ = Encoding::Utf8;
     QByteArray pending_;      // bytes of a character cut by a chunk boundary
@@ -69,9 +84,11 @@ private:
 // Writes a text file as UTF-8, each line followed by CR LF.
 //
 // The text goes to a temporary file in the target's folder; Close() replaces
-// the target with it once everything has been written and flushed. Until
-// then, and whenever writing fails, an earlier file of that name is left
-// untouched. A stream destroyed without Close() discards what it wrote.
+// the target with it once everything has been written and has reached the
+// disk (see SafeFileWriter). Until then, and whenever writing fails, an
+// earlier file of that name is left untouched. A stream destroyed without
+// Close() discards what it wrote. Targets that are not regular files are
+// refused.
 class TextOutputStream {
 public:
     // Starts writing the file. Raises NilObjectException for a nil item and
@@ -97,7 +114,7 @@ private:
     [[noreturn]] void Fail(const QString& what);
 
     QString name_;
-    QSaveFile file_;
+    std::unique_ptr<SafeFileWriter> writer_;
     bool failed_ = false;
     bool closed_ = false;
 };
