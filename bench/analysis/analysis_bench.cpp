@@ -7,6 +7,7 @@
 #include "filetypes1.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -82,6 +83,31 @@ void BM_WholeRun(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WholeRun)->Args({999, 99})->Args({250, 25})->Args({100, 10})->Unit(benchmark::kMicrosecond);
+
+// The same run on a file of about 100 MB whose first 999 lines are the
+// loadings: only those lines are read, whatever follows them.
+void BM_WholeRunOnALargeFile(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = WriteInput(dir, 999, 99);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::Append)) return state.SkipWithError("the input could not be written");
+        const QByteArray block = QByteArray(99, 'z').append('\n').repeated(10000);
+        for (int i = 0; i < 100; ++i) file.write(block);
+    }
+    FileDialogs dialogs(path);
+    fw::DialogService* previous = fw::SetDialogService(&dialogs);
+    for (auto _ : state) {
+        TextHost host(QStringLiteral("999"));
+        analysis::RunAnalysis(host);
+        benchmark::DoNotOptimize(host.results.constData());
+    }
+    fw::SetDialogService(previous);
+    if (dialogs.messages != 0) state.SkipWithError("the run did not produce a report");
+    state.counters["file_mb"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+
+BENCHMARK(BM_WholeRunOnALargeFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -131,6 +131,72 @@ TEST(TextInputStream, AnInvalidByteFarIntoTheFileMakesTheWholeFileWindows1252) {
     EXPECT_EQ(lines.back(), QString::fromUtf16(u"\u00E9"));
 }
 
+TEST(TextInputStream, OnlyTheLinesToBeReadDecideTheEncoding) {
+    TempFolder folder;
+    QByteArray bytes = QString::fromUtf16(u"\u00E9\r\n").toUtf8().repeated(3);
+    bytes += "\xE9\n";  // a Windows-1252 byte on line 4
+    const QString path = folder.Write(QStringLiteral("mixed.txt"), bytes);
+    struct Case {
+        std::int64_t lines;
+        TextInputStream::Encoding encoding;
+        QString first;
+    };
+    const Case cases[] = {
+        {3, TextInputStream::Encoding::Utf8, QString::fromUtf16(u"\u00E9")},
+        {4, TextInputStream::Encoding::Windows1252, QString::fromUtf16(u"\u00C3\u00A9")},
+        {TextInputStream::kAllLines, TextInputStream::Encoding::Windows1252, QString::fromUtf16(u"\u00C3\u00A9")},
+    };
+    for (const Case& c : cases) {
+        auto stream = TextInputStream::Open(fw::FolderItem(path), c.lines);
+        EXPECT_EQ(stream->DetectedEncoding(), c.encoding) << c.lines;
+        EXPECT_EQ(stream->ReadLine(), c.first) << c.lines;
+    }
+}
+
+TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsReadByTheNulBytesOfItsFirstLine) {
+    TempFolder folder;
+    const QString text = QStringLiteral("IN\tVC\t.733\t.348\r\nVO\tVC\t.755\t.462");
+    for (const bool little : {true, false}) {
+        TextInputStream::Encoding encoding{};
+        const QStringList lines =
+            ReadAll(folder.Write(QStringLiteral("u16.txt"), Utf16(text, little).mid(2)), &encoding);
+        EXPECT_EQ(encoding, little ? TextInputStream::Encoding::Utf16LE : TextInputStream::Encoding::Utf16BE);
+        EXPECT_EQ(lines, (QStringList{"IN\tVC\t.733\t.348", "VO\tVC\t.755\t.462"}));
+    }
+}
+
+TEST(TextInputStream, ALineLongerThanTheBoundIsRefusedWithItsNumber) {
+    TempFolder folder;
+    const qsizetype bound = TextInputStream::kMaxLineLength;
+    const QByteArray tooLong = "first\n" + QByteArray(bound + 1, 'x') + "\nlast\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::int64_t lines;
+    };
+    const Case cases[] = {
+        {"found while deciding the encoding", tooLong, 3},
+        {"found while reading", tooLong, TextInputStream::kAllLines},
+        {"UTF-16", Utf16(QString::fromLatin1(tooLong), true), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.Write(QStringLiteral("huge.txt"), c.bytes);
+        try {
+            auto stream = TextInputStream::Open(fw::FolderItem(path), c.lines);
+            EXPECT_EQ(stream->ReadLine(), QStringLiteral("first"));
+            stream->ReadLine();
+            ADD_FAILURE() << "the long line was read";
+        } catch (const fw::IOException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The file \"huge.txt\" could not be read: line 2 is longer than 16 MiB."));
+        }
+    }
+    // A line of exactly the bound is read.
+    auto stream = TextInputStream::Open(
+        fw::FolderItem(folder.Write(QStringLiteral("edge.txt"), QByteArray(bound, 'x') + "\n")), 1);
+    EXPECT_EQ(stream->ReadLine().size(), bound);
+}
+
 TEST(TextInputStream, LongLinesAndBinaryContent) {
     TempFolder folder;
     const QByteArray megabyte(1024 * 1024, 'm');

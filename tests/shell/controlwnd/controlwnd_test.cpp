@@ -7,6 +7,7 @@
 #include "analysisrun.h"
 #include "filetypes1.h"
 #include "helpwnd.h"
+#include "realfaults.h"
 #include "scripteddialogs.h"
 #include "textstream.h"
 #include "ui.h"
@@ -29,6 +30,8 @@
 #include <QTest>
 
 #include <functional>
+
+#include <sys/stat.h>
 #include <optional>
 
 namespace {
@@ -519,6 +522,56 @@ TEST_F(ControlWndTest, FailedSaveLeavesTheEarlierFileAndReportsTheFile) {
         }
         EXPECT_EQ(ButtonStates(), (Buttons{true, true, true}));
         EXPECT_TRUE(w->IsShown());
+    }
+}
+
+TEST_F(ControlWndTest, SaveOnAFullDiskSaysSoAndLosesNothing) {
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "mounting a small disk needs root";
+    CompleteReport();
+    for (int i = 0; i < 2; ++i) LoadData(QStringLiteral("12"), loadings);  // three reports, about 8 KB
+    const QString text = w->resultsFld()->Text();
+    for (const qint64 free : {qint64{4096}, qint64{0}}) {
+        SCOPED_TRACE(free);
+        realfaults::SmallDisk disk(64 * 1024);
+        ASSERT_TRUE(disk.Mounted());
+        const QString path = disk.Path(QStringLiteral("results.txt"));
+        const QByteArray earlier(3000, 'e');
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        disk.LeaveFree(free);
+        dialogs.ClearMessages();
+        dialogs.AnswerSave(path);
+        Click(*w->saveBtn());
+
+        ASSERT_EQ(dialogs.Messages().size(), 1);
+        EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("\"results.txt\""))) << Str(dialogs.Messages()[0]);
+        EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("No space left on device")))
+            << Str(dialogs.Messages()[0]);
+        EXPECT_TRUE(ReadAll(path) == earlier) << "the earlier file changed";
+        EXPECT_EQ(w->resultsFld()->Text(), text);
+        EXPECT_EQ(ButtonStates(), (Buttons{true, true, true}));
+        EXPECT_TRUE(w->IsShown());
+    }
+}
+
+TEST_F(ControlWndTest, LoadDataRefusesSourcesThatAreNoFileAtOnce) {
+    CompleteReport();
+    const QString text = w->resultsFld()->Text();
+    const QString fifo = dir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir.path()}) {
+        SCOPED_TRACE(Str(path));
+        dialogs.ClearMessages();
+        LoadData(QStringLiteral("12"), path);
+        ASSERT_EQ(dialogs.Messages().size(), 1);
+        EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName())))
+            << Str(dialogs.Messages()[0]);
+        EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("not a regular file"))) << Str(dialogs.Messages()[0]);
+        EXPECT_EQ(w->resultsFld()->Text(), text);
+        EXPECT_EQ(ButtonStates(), (Buttons{false, true, true}));
     }
 }
 

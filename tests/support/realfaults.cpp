@@ -1,0 +1,99 @@
+#include "realfaults.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace realfaults {
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+SmallDisk::SmallDisk(qint64 bytes) {
+    QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/lumivar-disk-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    root_ = QFile::decodeName(pattern);
+    if (!IsRoot()) return;
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    mounted_ = ::mount("tmpfs", pattern.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+    if (root_.isEmpty()) return;
+    const QByteArray root = QFile::encodeName(root_);
+    // Detached, so that a file a failed test left open cannot keep it.
+    if (mounted_) ::umount2(root.constData(), MNT_DETACH);
+    ::rmdir(root.constData());
+}
+
+QString SmallDisk::Path(const QString& name) const { return QDir(root_).filePath(name); }
+
+qint64 SmallDisk::FreeBytes() const {
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(root_).constData(), &info) != 0) return -1;
+    return static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize);
+}
+
+void SmallDisk::LeaveFree(qint64 bytes) {
+    QFile filler(Path(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::Append)) return;
+    const qint64 fill = FreeBytes() - bytes;
+    if (fill > 0) filler.write(QByteArray(fill, 'f'));
+    filler.close();
+}
+
+ChildResult RunInChild(const std::function<bool()>& prepare, const std::function<QString()>& body) {
+    int channel[2];
+    if (::pipe(channel) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        ::close(channel[0]);
+        if (!prepare()) ::_exit(77);
+        const QByteArray text = body().toUtf8();
+        qsizetype done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(channel[1], text.constData() + done, static_cast<size_t>(text.size() - done));
+            if (n <= 0) break;
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, n);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), QString::fromUtf8(text)};
+}
+
+bool DropRights() {
+    if (!IsRoot()) return true;
+    const gid_t group = kNobody;
+    return ::setgroups(1, &group) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::getuid() == kNobody;
+}
+
+bool LimitFileSize(qint64 bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+}  // namespace realfaults

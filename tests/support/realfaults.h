@@ -1,0 +1,62 @@
+#pragma once
+
+// Real failures of the system for tests: a small disk that fills up, a child
+// process with a file-size limit or without root's rights. Each is the thing
+// itself, not a simulation, so the code under test meets the errors exactly
+// as a user's machine produces them. Needs only Qt Core and POSIX.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace realfaults {
+
+// Whether the process runs as root (and so may mount and drop rights).
+bool IsRoot();
+
+// A tmpfs of a few pages mounted on a folder of its own for the life of the
+// object, and unmounted when it goes, also when the test fails. Mounted()
+// is false where mounting is not allowed.
+class SmallDisk {
+public:
+    explicit SmallDisk(qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const QString& Root() const { return root_; }
+    QString Path(const QString& name) const;
+    // Fills the disk with a file of its own so that `bytes` stay free.
+    void LeaveFree(qint64 bytes);
+    qint64 FreeBytes() const;
+
+private:
+    QString root_;
+    bool mounted_ = false;
+};
+
+// What a child process reported: its exit code and the text it wrote back.
+struct ChildResult {
+    int exitCode = -1;
+    QString text;
+};
+
+// Runs `body` in a forked child after `prepare` (which returns false when it
+// cannot set the child up; the child then exits with 77). The text `body`
+// returns travels back through a pipe. Only for processes that run no other
+// threads.
+ChildResult RunInChild(const std::function<bool()>& prepare, const std::function<QString()>& body);
+
+// For `prepare`: gives up root's rights for those of the user "nobody"
+// (65534), or keeps the present user's when the process is not root.
+bool DropRights();
+// For `prepare`: limits the size of files the child writes; SIGXFSZ is
+// ignored, so a write past the limit fails with EFBIG.
+bool LimitFileSize(qint64 bytes);
+
+// The user and group that DropRights() switches to.
+constexpr unsigned kNobody = 65534;
+
+}  // namespace realfaults
