@@ -26,7 +26,7 @@ add_library(lumivar_framework STATIC
 )
 target_include_directories(lumivar_framework PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(lumivar_framework PUBLIC lumivar_core Qt6::Widgets Qt6::PrintSupport)
-# Pictures are looked up beside the executable first, then here (a program run
-# from its build tree).
+# Pictures are looked up beside the executable, then in the installed data
+# folder, found relative to the executable (cmake/LumivarResources.cmake).
 target_compile_definitions(lumivar_framework PRIVATE
-  LUMIVAR_SOURCE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
+  LUMIVAR_PICTURES_FROM_BINDIR="${LUMIVAR_PICTURES_FROM_BINDIR}")

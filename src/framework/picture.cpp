@@ -4,6 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+// The build sets where the installed pictures lie relative to the installed
+// executable (a relative path, never an absolute one).
+#ifndef LUMIVAR_PICTURES_FROM_BINDIR
+#error "LUMIVAR_PICTURES_FROM_BINDIR must be defined by the build"
+#endif
+
 namespace fw {
 
 namespace {
@@ -13,16 +19,16 @@ QStringList& CustomPath() {
 }
 }  // namespace
 
+QStringList PictureFoldersBeside(const QString& executableDir) {
+    const QDir dir(executableDir);
+    return {QDir::cleanPath(dir.filePath(QStringLiteral("resources"))),
+            QDir::cleanPath(dir.filePath(QStringLiteral(LUMIVAR_PICTURES_FROM_BINDIR)))};
+}
+
 QStringList PictureSearchPath() {
     if (!CustomPath().isEmpty()) return CustomPath();
-    QStringList path;
-    if (QCoreApplication::instance() != nullptr) {
-        path << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources"));
-    }
-#ifdef LUMIVAR_SOURCE_RESOURCES_DIR
-    path << QStringLiteral(LUMIVAR_SOURCE_RESOURCES_DIR);
-#endif
-    return path;
+    if (QCoreApplication::instance() == nullptr) return {};
+    return PictureFoldersBeside(QCoreApplication::applicationDirPath());
 }
 
 void _SetPictureSearchPath(const QStringList& folders) { CustomPath() = folders; }

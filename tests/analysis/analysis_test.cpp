@@ -517,6 +517,19 @@ TEST(BifactorIndices, EcvClamp) {
     EXPECT_TRUE(std::isnan(analysis::ClampedEcv(0.0, 0.0)));
 }
 
+// What the help text promises about the variable table: an ECV below .001
+// reads ".000", one above .999 reads ".999", and a loading keeps its text as
+// written in the file up to the width of its cell.
+TEST_F(AnalysisRun, VariableRowsShowClampedEcvAndLoadingTextsAsWritten) {
+    const RecordingHost host = Run(QStringLiteral("4"), Rows({"low\tX\t.01\t.9", "high\tX\t.9\t.01",
+                                                              "long\tY\t0.73299999999\t-.40", "d\tY\t.6\t.4"}));
+    ASSERT_EQ(host.buttonCalls, kRunComplete);
+    const QStringList lines = Lines(host.results);
+    EXPECT_EQ(lines[6], QStringLiteral("low       X         .01       .000      .9        .810      .810      .190      .000      "));
+    EXPECT_EQ(lines[7], QStringLiteral("high      X         .9        .810      .01       .000      .810      .190      .999      "));
+    EXPECT_EQ(lines[8], QStringLiteral("long      Y         0.73299999.537      -.40      .160      .697      .303      .771      "));
+}
+
 TEST_F(AnalysisRun, NotANumberValuesKeepTheirCellWidths) {
     // Group Z: every loading 0, so its relative omega is 0/0.
     const RecordingHost host = Run(QStringLiteral("3"), Rows({"a\tX\t.5\t.5", "b\tZ\t0\t0", "c\tX\t.6\tx"}));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -156,10 +157,50 @@ TEST(Pictures, FoundByNameOrNil) {
     fw::_SetPictureSearchPath({});
 }
 
-TEST(Pictures, TheProgramsOwnPicturesAreFoundFromTheBuildTree) {
+// The build copies the program's pictures into "resources" beside this test
+// executable, as it does beside the program.
+TEST(Pictures, TheProgramsOwnPicturesAreFoundBesideTheExecutable) {
+    EXPECT_EQ(fw::PictureSearchPath().value(0),
+              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources")));
     const fw::Picture logo = fw::_RuntimeGetPictureFromResourceManager("Lumivar64.png");
-    if (logo == nullptr) GTEST_SKIP() << "resources/Lumivar64.png is not in the source tree";
+    ASSERT_NE(logo, nullptr);
     EXPECT_FALSE(logo->isNull());
+}
+
+// The folders are found from the executable's own folder alone: "resources"
+// beside it, then the installed data folder next to its "bin" folder.
+TEST(Pictures, FoldersBesideTheExecutable) {
+    struct Case {
+        const char* executableDir;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"/opt/lumivar/bin", {"/opt/lumivar/bin/resources", "/opt/lumivar/share/lumivar"}},
+        {"/opt/lumivar/bin/", {"/opt/lumivar/bin/resources", "/opt/lumivar/share/lumivar"}},
+        {"C:/Program Files/Lumivar/bin", {"C:/Program Files/Lumivar/bin/resources", "C:/Program Files/Lumivar/share/lumivar"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.executableDir);
+        EXPECT_EQ(fw::PictureFoldersBeside(QString::fromUtf8(c.executableDir)), c.expected);
+    }
+}
+
+// An installed program: the executable in <prefix>/bin, its pictures in
+// <prefix>/share/lumivar and no "resources" folder beside it.
+TEST(Pictures, FoundInTheInstalledDataFolder) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const QDir root(prefix.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("share/lumivar")));
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(root.filePath(QStringLiteral("share/lumivar/logo.png"))));
+
+    fw::_SetPictureSearchPath(fw::PictureFoldersBeside(root.filePath(QStringLiteral("bin"))));
+    const fw::Picture logo = fw::_RuntimeGetPictureFromResourceManager("logo.png");
+    fw::_SetPictureSearchPath({});
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->size(), QSize(64, 64));
 }
 
 TEST(Pictures, BackdropsAreDrawn) {
