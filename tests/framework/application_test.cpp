@@ -86,13 +86,15 @@ TEST(QtDialogs, FilterComesFromTheRegisteredFileType) {
 }
 
 // Reads the folder (and, for a save dialog, the proposed file) of the file
-// dialog that the next modal moment brings up, then cancels it.
+// dialog that the next modal moment brings up, then cancels it. Its checks
+// end with it.
 struct FileDialogPeek {
     QString folder, file;
     bool seen = false;
+    QObject alive;
 
     void Arm() {
-        QTimer::singleShot(10, [this] {
+        QTimer::singleShot(10, &alive, [this] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr) {
                 Arm();  // not up yet
