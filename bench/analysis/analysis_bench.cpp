@@ -20,8 +20,12 @@ class FileDialogs : public fw::DialogService {
 public:
     explicit FileDialogs(QString path) : path_(std::move(path)) {}
     void ShowMessage(const QString&) override { ++messages; }
-    fw::FolderItemPtr GetOpenFolderItem(const QString&) override { return std::make_shared<fw::FolderItem>(path_); }
-    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&) override { return nullptr; }
+    fw::FolderItemPtr GetOpenFolderItem(const QString&, const QString&) override {
+        return std::make_shared<fw::FolderItem>(path_);
+    }
+    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&, const QString&) override {
+        return nullptr;
+    }
     int messages = 0;
 
 private:

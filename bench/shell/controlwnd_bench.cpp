@@ -28,10 +28,12 @@ public:
     void ShowMessage(const QString& text) override {
         qFatal("unexpected message: %s", qPrintable(text));
     }
-    fw::FolderItemPtr GetOpenFolderItem(const QString&) override {
+    fw::FolderItemPtr GetOpenFolderItem(const QString&, const QString&) override {
         return std::make_shared<fw::FolderItem>(path_);
     }
-    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&) override { return nullptr; }
+    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&, const QString&) override {
+        return nullptr;
+    }
 
 private:
     QString path_;

@@ -140,6 +140,18 @@ public:
     // the size of the piece, not of the text already held.
     void AppendText(const QString& text);
 
+    // The number of lines of the text; a text that ends with a line end has an
+    // empty last line, where appended text begins.
+    std::int64_t LineCount() const;
+    // The number of the line shown at the top of the area (0 = the first).
+    // Setting it scrolls the area so that the line is at the top, or, near
+    // the end of the text, as close to the top as the end allows.
+    std::int64_t ScrollPosition() const;
+    void SetScrollPosition(std::int64_t line);
+    // How far the area is scrolled to the right, in pixels (0 = the left edge).
+    std::int64_t ScrollPositionX() const;
+    void SetScrollPositionX(std::int64_t pixels);
+
     void SetHasBorder(bool v) override;
     void SetReadOnly(bool v) override;
     void SetTextAlignment(std::int64_t alignment) override;

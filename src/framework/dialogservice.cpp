@@ -2,6 +2,8 @@
 
 #include "exceptions.h"
 
+#include <QFileInfo>
+
 namespace fw {
 
 namespace {
@@ -9,6 +11,17 @@ DialogService* g_service = nullptr;
 
 DialogService& Service() {
     return Deref(g_service, "dialog service");
+}
+
+// The folder of the file last chosen in an open or save dialog.
+QString& LastFolder() {
+    static QString folder;
+    return folder;
+}
+
+FolderItemPtr RememberFolder(FolderItemPtr item) {
+    if (item && !item->Path().isEmpty()) LastFolder() = QFileInfo(item->Path()).absolutePath();
+    return item;
 }
 }  // namespace
 
@@ -22,10 +35,16 @@ DialogService* CurrentDialogService() { return g_service; }
 
 void MessageDialog::Show(const QString& text) { Service().ShowMessage(text); }
 
-FolderItemPtr GetOpenFolderItem(const QString& filter) { return Service().GetOpenFolderItem(filter); }
+FolderItemPtr GetOpenFolderItem(const QString& filter) {
+    return RememberFolder(Service().GetOpenFolderItem(filter, LastFolder()));
+}
 
 FolderItemPtr GetSaveFolderItem(const QString& filter, const QString& defaultName) {
-    return Service().GetSaveFolderItem(filter, defaultName);
+    return RememberFolder(Service().GetSaveFolderItem(filter, defaultName, LastFolder()));
 }
+
+QString DialogStartFolder() { return LastFolder(); }
+
+void _ForgetDialogFolder() { LastFolder().clear(); }
 
 }  // namespace fw

@@ -3,6 +3,7 @@
 #include "filetype.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -29,16 +30,18 @@ void QtDialogService::ShowMessage(const QString& text) {
     box.exec();
 }
 
-FolderItemPtr QtDialogService::GetOpenFolderItem(const QString& filter) {
-    const QString path = QFileDialog::getOpenFileName(DialogParent(), QString(), QString(), DialogFilter(filter));
+FolderItemPtr QtDialogService::GetOpenFolderItem(const QString& filter, const QString& startFolder) {
+    const QString path = QFileDialog::getOpenFileName(DialogParent(), QString(), startFolder, DialogFilter(filter));
     if (path.isEmpty()) return nullptr;
     return std::make_shared<FolderItem>(path);
 }
 
-FolderItemPtr QtDialogService::GetSaveFolderItem(const QString& filter, const QString& defaultName) {
-    // Qt's dialog asks before an existing file is replaced.
-    const QString path =
-        QFileDialog::getSaveFileName(DialogParent(), QString(), defaultName, DialogFilter(filter));
+FolderItemPtr QtDialogService::GetSaveFolderItem(const QString& filter, const QString& defaultName,
+                                                 const QString& startFolder) {
+    // The dialog's directory argument names the folder and the proposed name
+    // at once. Qt's dialog asks before an existing file is replaced.
+    const QString start = startFolder.isEmpty() ? defaultName : QDir(startFolder).filePath(defaultName);
+    const QString path = QFileDialog::getSaveFileName(DialogParent(), QString(), start, DialogFilter(filter));
     if (path.isEmpty()) return nullptr;
     return std::make_shared<FolderItem>(path);
 }

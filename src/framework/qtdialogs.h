@@ -11,12 +11,15 @@ namespace fw {
 // Message box, open-file and save-file dialogs. A filter names a registered
 // file type ("text/plain"); its Qt filter comes from the file-type registry,
 // and an unregistered name is used as a Qt filter as it is. The save dialog
-// offers the default name and asks before replacing an existing file.
+// offers the default name and asks before replacing an existing file. Both
+// file dialogs open in the start folder they are given; with none, in Qt's
+// own choice (the working folder).
 class QtDialogService : public DialogService {
 public:
     void ShowMessage(const QString& text) override;
-    FolderItemPtr GetOpenFolderItem(const QString& filter) override;
-    FolderItemPtr GetSaveFolderItem(const QString& filter, const QString& defaultName) override;
+    FolderItemPtr GetOpenFolderItem(const QString& filter, const QString& startFolder) override;
+    FolderItemPtr GetSaveFolderItem(const QString& filter, const QString& defaultName,
+                                    const QString& startFolder) override;
 };
 
 // Qt's printer dialog.

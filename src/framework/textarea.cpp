@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace fw {
 
 namespace {
@@ -84,6 +86,30 @@ void TextArea::AppendText(const QString& text) {
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(ToWidgetLineEnds(piece));
     characterCountAfterAppend_ = doc->characterCount();
+}
+
+std::int64_t TextArea::LineCount() const { return Editor()->document()->blockCount(); }
+
+// The vertical scroll bar counts the lines as the area shows them: with
+// wrapping, a long line takes several. A line of the text is a block.
+std::int64_t TextArea::ScrollPosition() const {
+    const QTextBlock top = Editor()->document()->findBlockByLineNumber(Editor()->verticalScrollBar()->value());
+    return top.isValid() ? top.blockNumber() : 0;
+}
+
+void TextArea::SetScrollPosition(std::int64_t line) {
+    QTextDocument* doc = Editor()->document();
+    const int number = static_cast<int>(std::clamp<std::int64_t>(line, 0, doc->blockCount() - 1));
+    // The scroll bar's range ends where the last line is at the bottom: a
+    // line near the end goes as high as that allows.
+    Editor()->verticalScrollBar()->setValue(doc->findBlockByNumber(number).firstLineNumber());
+}
+
+std::int64_t TextArea::ScrollPositionX() const { return Editor()->horizontalScrollBar()->value(); }
+
+void TextArea::SetScrollPositionX(std::int64_t pixels) {
+    QScrollBar* bar = Editor()->horizontalScrollBar();
+    bar->setValue(static_cast<int>(std::clamp<std::int64_t>(pixels, bar->minimum(), bar->maximum())));
 }
 
 void TextArea::SetHasBorder(bool v) {

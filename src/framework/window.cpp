@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -41,6 +42,40 @@ bool EventNameIn(const QString& eventName, std::initializer_list<std::string_vie
     return false;
 }
 
+QString WindowKeyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& typedText) {
+    switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return QString();  // a modifier or lock key on its own
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers command = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (command == Qt::NoModifier) {
+        const QString text = KeyText(qtKey, typedText);
+        if (!text.isEmpty()) return text;
+    }
+    // A chord, or a key that types nothing: its name, which is never a
+    // single character.
+    const Qt::KeyboardModifiers named =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QString name = QKeySequence(QKeyCombination(named, static_cast<Qt::Key>(qtKey)))
+                             .toString(QKeySequence::PortableText);
+    if (name.size() > 1) return name;
+    return QStringLiteral("Key 0x%1").arg(qtKey, 0, 16);
+}
+
 // ---------------------------------------------------------------- widgets
 
 namespace detail {
@@ -61,12 +96,12 @@ void ContentWidget::paintEvent(QPaintEvent*) {
 }
 
 void ContentWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        const QPoint p = event->position().toPoint();
-        if (window_._DeliverMouseDown(p.x(), p.y())) {
-            event->accept();
-            return;
-        }
+    // Any button: the window's MouseDown is about a press, not about which
+    // button made it.
+    const QPoint p = event->position().toPoint();
+    if (window_._DeliverMouseDown(p.x(), p.y())) {
+        event->accept();
+        return;
     }
     QWidget::mousePressEvent(event);
 }
@@ -90,8 +125,7 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* event) {
-    const bool chord = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
-    const QString text = chord ? QString() : KeyText(event->key(), event->text());
+    const QString text = WindowKeyText(event->key(), event->modifiers(), event->text());
     if (!text.isEmpty() && window_._DeliverKeyDown(text)) {
         event->accept();
         return;

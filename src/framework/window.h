@@ -92,6 +92,14 @@ enum class WindowType : std::int64_t { Document = 0, PlainBox = 5 };
 // else on the main screen. Other numbers are treated as 0.
 enum class WindowLocation : std::int64_t { Default = 0, MainScreen = 2, ParentWindowOrMainScreen = 3 };
 
+// The text that a key press delivers to a window's KeyDown. A key typed
+// without Ctrl, Alt or Meta gives its KeyText (control.h). A chord, and a key
+// that types nothing (F1 to F12, Home, Page Up ...), gives the key's name with
+// its modifiers, as QKeySequence spells them in portable text ("F5", "Home",
+// "Ctrl+C", "Shift+F5"). A modifier or lock key pressed alone (Shift, Ctrl,
+// Alt, Meta, Caps Lock ...) gives an empty text: it is not delivered.
+QString WindowKeyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& typedText);
+
 // Whether `eventName` is one of `names` (exact comparison); the usual body of a
 // window class's IsEventImplemented.
 bool EventNameIn(const QString& eventName, std::initializer_list<std::string_view> names);
@@ -123,7 +131,8 @@ public:
     virtual void Event_Close() {}
     // MouseDown: a press in the content area, at content coordinates.
     virtual bool Event_MouseDown(std::int64_t x, std::int64_t y);
-    // KeyDown: a key that no control consumed, with its text (see KeyText).
+    // KeyDown: a key that no control consumed, with its text (see
+    // WindowKeyText): every key but a modifier or lock key pressed alone.
     virtual bool Event_KeyDown(const QString& key);
     // Whether the window's class handles the event `eventName` ("Close",
     // "MouseDown", "KeyDown", ...). The default handles none.

@@ -2,8 +2,8 @@
 
 // The splash screen at start and the about box afterwards: a 512 x 512
 // frameless window showing the large picture with a notice along its bottom
-// edge. Its timer, a mouse press or a key press hides it and shows the main
-// window.
+// edge. Its timer, a press of any mouse button or of any key (a modifier key
+// alone is no key press) hides it and shows the main window.
 
 #include "controls.h"
 #include "window.h"

@@ -239,20 +239,38 @@ const std::map<QString, PropertyList>& StoredLists() {
     return lists;
 }
 
-// The analysis run sees the window only through these operations.
+// The analysis run sees the window only through these operations. One host
+// serves one run; it notes the line where the run's report begins.
 class WindowHost : public analysis::AnalysisHost {
 public:
     explicit WindowHost(ControlWnd& window) : w_(window) {}
 
     QString CountText() override { return w_.VarFld()->Text(); }
     void FocusCount() override { w_.VarFld()->SetFocus(); }
-    void AppendResult(const QString& piece) override { w_.resultsFld()->AppendText(piece); }
+    void AppendResult(const QString& piece) override {
+        fw::TextArea& area = *w_.resultsFld();
+        // Appended text begins on the area's last line (empty when the text
+        // ends with a line end).
+        if (firstLine_ < 0) firstLine_ = area.LineCount() - 1;
+        area.AppendText(piece);
+    }
     void SetSaveEnabled(bool enabled) override { w_.saveBtn()->SetEnabled(enabled); }
     void SetPrintEnabled(bool enabled) override { w_.printBtn()->SetEnabled(enabled); }
     void SetClearEnabled(bool enabled) override { w_.clearBtn()->SetEnabled(enabled); }
 
+    // Scrolls the results area to the start of the report this run appended:
+    // its first line at the top (or as near as the end of the text allows),
+    // the left edge in view. Leaves the view alone when nothing was appended.
+    void ShowAppendedReport() {
+        if (firstLine_ < 0) return;
+        fw::TextArea& area = *w_.resultsFld();
+        area.SetScrollPositionX(0);
+        area.SetScrollPosition(firstLine_);
+    }
+
 private:
     ControlWnd& w_;
+    std::int64_t firstLine_ = -1;  // none yet
 };
 
 }  // namespace
@@ -361,7 +379,11 @@ bool ControlWnd::clearBtn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t)
 
 bool ControlWnd::calcBtn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t) {
     WindowHost host(*this);
-    return analysis::RunAnalysis(host);
+    const bool consumed = analysis::RunAnalysis(host);
+    // A rejected run appends nothing, and an exception leaves before this
+    // line: either way the user keeps the view they had.
+    host.ShowAppendedReport();
+    return consumed;
 }
 
 void ControlWnd::wCanvas_Open(fw::Canvas&) {

@@ -29,11 +29,13 @@ class ProbeDialogs : public fw::DialogService {
 public:
     explicit ProbeDialogs(QString file) : file_(std::move(file)) {}
     void ShowMessage(const QString& text) override { WriteErr(QStringLiteral("message: ") + text); }
-    fw::FolderItemPtr GetOpenFolderItem(const QString&) override {
+    fw::FolderItemPtr GetOpenFolderItem(const QString&, const QString&) override {
         if (file_ == QLatin1String("-")) return nullptr;
         return std::make_shared<fw::FolderItem>(file_);
     }
-    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&) override { return nullptr; }
+    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&, const QString&) override {
+        return nullptr;
+    }
 
 private:
     QString file_;

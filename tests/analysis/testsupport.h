@@ -48,7 +48,7 @@ public:
     void AnswerOpen(std::optional<QString> path) { openAnswers_.push_back(std::move(path)); }
 
     void ShowMessage(const QString& text) override { messages.push_back(text); }
-    fw::FolderItemPtr GetOpenFolderItem(const QString& filter) override {
+    fw::FolderItemPtr GetOpenFolderItem(const QString& filter, const QString&) override {
         openFilters.push_back(filter);
         if (openAnswers_.empty()) {
             ADD_FAILURE() << "unexpected open-file dialog";
@@ -58,7 +58,7 @@ public:
         openAnswers_.pop_front();
         return answer ? std::make_shared<fw::FolderItem>(*answer) : nullptr;
     }
-    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&) override {
+    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&, const QString&) override {
         ADD_FAILURE() << "unexpected save dialog";
         return nullptr;
     }

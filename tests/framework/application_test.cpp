@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,8 +64,10 @@ TEST(UnhandledException, GuardShowsTheMessageAndReturnsTheFallback) {
 TEST(UnhandledException, AFailingMessageDialogDoesNotEscape) {
     struct Broken : fw::DialogService {
         void ShowMessage(const QString&) override { throw std::runtime_error("no display"); }
-        fw::FolderItemPtr GetOpenFolderItem(const QString&) override { return nullptr; }
-        fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&) override { return nullptr; }
+        fw::FolderItemPtr GetOpenFolderItem(const QString&, const QString&) override { return nullptr; }
+        fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&, const QString&) override {
+            return nullptr;
+        }
     } broken;
     fw::DialogService* previous = fw::SetDialogService(&broken);
     EXPECT_NO_THROW(fw::UnhandledException(std::make_exception_ptr(fw::IOException("x"))));
@@ -79,6 +84,100 @@ TEST(QtDialogs, FilterComesFromTheRegisteredFileType) {
     EXPECT_EQ(fw::DialogFilter("Pictures (*.png)"), "Pictures (*.png)");
     EXPECT_EQ(fw::DialogFilter("text/unknown"), "");  // every file
     EXPECT_EQ(fw::DialogFilter(""), "");
+}
+
+// Reads the folder (and, for a save dialog, the proposed file) of the file
+// dialog that the next modal moment brings up, then cancels it. Its checks
+// end with it.
+struct FileDialogPeek {
+    QString folder, file;
+    bool seen = false;
+    QObject alive;
+
+    void Arm() {
+        QTimer::singleShot(10, &alive, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                Arm();  // not up yet
+                return;
+            }
+            seen = true;
+            folder = dialog->directory().absolutePath();
+            file = dialog->selectedFiles().value(0);
+            dialog->reject();
+        });
+    }
+};
+
+TEST(QtDialogs, FileDialogsOpenInTheStartFolder) {
+    QTemporaryDir start;
+    ASSERT_TRUE(start.isValid());
+    fw::QtDialogService service;
+    {
+        SCOPED_TRACE("open");
+        FileDialogPeek peek;
+        peek.Arm();
+        EXPECT_EQ(service.GetOpenFolderItem("text/unknown", start.path()), nullptr);  // cancelled
+        ASSERT_TRUE(peek.seen);
+        EXPECT_EQ(peek.folder, start.path());
+    }
+    {
+        SCOPED_TRACE("save");
+        FileDialogPeek peek;
+        peek.Arm();
+        EXPECT_EQ(service.GetSaveFolderItem("text/unknown", "LumivarResults.txt", start.path()), nullptr);
+        ASSERT_TRUE(peek.seen);
+        EXPECT_EQ(peek.folder, start.path());
+        EXPECT_EQ(peek.file, QDir(start.path()).filePath("LumivarResults.txt"));
+    }
+    {
+        SCOPED_TRACE("save without a start folder");
+        FileDialogPeek peek;
+        peek.Arm();
+        EXPECT_EQ(service.GetSaveFolderItem("text/unknown", "LumivarResults.txt", QString()), nullptr);
+        ASSERT_TRUE(peek.seen);
+        EXPECT_EQ(QFileInfo(peek.file).fileName(), "LumivarResults.txt");
+    }
+}
+
+TEST(FileDialogs, StartInTheFolderOfTheFileLastChosenInEither) {
+    fwtest::ScriptedDialogs dialogs;
+    using Kind = fwtest::ScriptedDialogs::Kind;
+    struct Step {
+        Kind kind;
+        const char* answer;  // nullptr: cancelled
+        const char* startFolder;
+    };
+    const Step steps[] = {
+        {Kind::Open, nullptr, ""},  // nothing chosen yet: the dialog's own start
+        {Kind::Save, nullptr, ""},
+        {Kind::Open, "/data/a/loadings.txt", ""},
+        {Kind::Save, "/data/b/results.txt", "/data/a"},  // open, then save
+        {Kind::Save, nullptr, "/data/b"},
+        {Kind::Open, "/data/c/more.txt", "/data/b"},  // save, then open
+        {Kind::Open, "/data/c/again.txt", "/data/c"},
+        {Kind::Save, "/data/c/../d/x.txt", "/data/c"},
+        {Kind::Open, nullptr, "/data/d"},  // the folder as a clean path
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.answer != nullptr ? step.answer : "cancelled");
+        const bool open = step.kind == Kind::Open;
+        if (step.answer == nullptr) {
+            open ? dialogs.CancelOpen() : dialogs.CancelSave();
+        } else {
+            open ? dialogs.AnswerOpen(step.answer) : dialogs.AnswerSave(step.answer);
+        }
+        EXPECT_EQ(fw::DialogStartFolder(), step.startFolder);
+        const fw::FolderItemPtr item =
+            open ? fw::GetOpenFolderItem("text/plain") : fw::GetSaveFolderItem("text/plain", "results.txt");
+        EXPECT_EQ(item != nullptr, step.answer != nullptr);
+        ASSERT_FALSE(dialogs.Requests().empty());
+        EXPECT_EQ(dialogs.Requests().back().kind, step.kind);
+        EXPECT_EQ(dialogs.Requests().back().startFolder, step.startFolder);
+    }
+    // The next test's stand-in starts as the program's first dialog does.
+    fwtest::ScriptedDialogs next;
+    EXPECT_EQ(fw::DialogStartFolder(), "");
 }
 
 TEST(ApplicationObject, KeepsItsVersionDataAndMenuBar) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,91 @@ TEST(TextAreaText, WrapsAtTheWidthOnlyWithoutAHorizontalScrollBar) {
     EXPECT_EQ(area.Editor()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     area.SetHasHorizontalScrollbar(true);
     EXPECT_EQ(area.Editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+// --- scrolling ------------------------------------------------------------
+
+// The line at the top of the area's view, and the one at its bottom, as the
+// widget maps its viewport to the text.
+int ViewLine(fw::TextArea& area, bool bottom) {
+    QPlainTextEdit* editor = area.Editor();
+    const int inset = static_cast<int>(editor->document()->documentMargin()) + 2;
+    const int y = bottom ? editor->viewport()->height() - inset : inset;
+    return editor->cursorForPosition(QPoint(inset, y)).blockNumber();
+}
+
+TEST(TextAreaScroll, ScrollPositionPutsTheLineAtTheTopOrAsHighAsTheEndAllows) {
+    // 100 lines, every third long enough to wrap, and an empty last line.
+    QString text;
+    for (int i = 0; i < 100; ++i) {
+        text += QString("line %1 ").arg(i) + (i % 3 == 0 ? QString(150, 'w') : QString()) + "\r\n";
+    }
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "lines wrap" : "lines do not wrap");
+        AreaWnd w;
+        w.Constructor();
+        fwtest::ShowAndActivate(w);
+        fw::TextArea& area = *w.Area();
+        area.SetHasHorizontalScrollbar(!wrap);
+        area.SetText(text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(area.LineCount(), 101);
+        EXPECT_EQ(area.ScrollPosition(), 0);
+
+        const struct {
+            std::int64_t set;
+            int top;  // -1: as high as the end allows, the last line at the bottom
+        } cases[] = {{40, 40}, {7, 7}, {100, -1}, {1000000, -1}, {-3, 0}, {0, 0}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.set);
+            area.SetScrollPosition(c.set);
+            QCoreApplication::processEvents();
+            if (c.top >= 0) {
+                EXPECT_EQ(ViewLine(area, false), c.top);
+                EXPECT_EQ(area.ScrollPosition(), c.top);
+            } else {
+                EXPECT_EQ(ViewLine(area, true), 100);
+                EXPECT_GT(ViewLine(area, false), 60);
+                EXPECT_EQ(area.ScrollPosition(), ViewLine(area, false));
+            }
+        }
+    }
+}
+
+TEST(TextAreaScroll, ScrollPositionXStaysWithinTheLines) {
+    AreaWnd w;
+    w.Constructor();
+    fwtest::ShowAndActivate(w);
+    fw::TextArea& area = *w.Area();
+    area.SetHasHorizontalScrollbar(true);
+    area.SetText(QString(300, 'x') + "\r\nshort\r\n");
+    QCoreApplication::processEvents();
+    const int most = area.Editor()->horizontalScrollBar()->maximum();
+    ASSERT_GT(most, 100);
+    const struct {
+        std::int64_t set;
+        std::int64_t expected;
+    } cases[] = {{50, 50}, {0, 0}, {-5, 0}, {std::int64_t{1} << 40, most}};
+    for (const auto& c : cases) {
+        area.SetScrollPositionX(c.set);
+        EXPECT_EQ(area.ScrollPositionX(), c.expected) << c.set;
+        EXPECT_EQ(area.Editor()->horizontalScrollBar()->value(), c.expected) << c.set;
+    }
+}
+
+TEST(TextAreaScroll, LineCountCountsAnEmptyLastLine) {
+    fw::TextArea area;
+    const struct {
+        const char* text;
+        std::int64_t lines;
+    } cases[] = {{"", 1}, {"a", 1}, {"a\r\n", 2}, {"a\r\nb", 2}, {"\r\n\r\n", 3}};
+    for (const auto& c : cases) {
+        area.SetText(c.text);
+        EXPECT_EQ(area.LineCount(), c.lines) << c.text;
+    }
+    area.SetText("a\r\n");
+    area.AppendText("b\r\nc\r\n");
+    EXPECT_EQ(area.LineCount(), 4);
 }
 
 // --- printing ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -533,6 +534,63 @@ TEST(WindowEvents, DeliveredOnlyWhenTheClassSaysItHandlesThem) {
     EXPECT_TRUE(without.downs.empty());
     EXPECT_TRUE(without.keys.empty());
     EXPECT_EQ(without.closes, 0);
+}
+
+// A window's MouseDown comes from any button; its KeyDown from every key but a
+// modifier or lock key alone, chords and keys that type nothing included.
+TEST(WindowEvents, EveryButtonAndEveryKeyButALoneModifierReachTheWindow) {
+    EventWnd w({"MouseDown", "KeyDown"});
+    w.Constructor();
+    fwtest::ShowAndActivate(w);
+    const struct {
+        Qt::MouseButton button;
+        QPoint pos;
+    } clicks[] = {{Qt::LeftButton, {5, 140}}, {Qt::RightButton, {50, 20}}, {Qt::MiddleButton, {199, 0}}};
+    for (const auto& c : clicks) fwtest::ClickWindow(w, c.pos, c.button);
+    ASSERT_EQ(w.downs.size(), std::size(clicks));
+    for (std::size_t i = 0; i < std::size(clicks); ++i) EXPECT_EQ(w.downs[i], clicks[i].pos) << i;
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString delivered;  // empty: not delivered
+    } keys[] = {
+        {Qt::Key_Q, Qt::NoModifier, "q"},
+        {Qt::Key_Space, Qt::NoModifier, " "},
+        {Qt::Key_Escape, Qt::NoModifier, QString(QChar(27))},
+        {Qt::Key_Left, Qt::NoModifier, QString(QChar(28))},
+        {Qt::Key_F1, Qt::NoModifier, "F1"},
+        {Qt::Key_F5, Qt::NoModifier, "F5"},
+        {Qt::Key_F12, Qt::NoModifier, "F12"},
+        {Qt::Key_Home, Qt::NoModifier, "Home"},
+        {Qt::Key_PageUp, Qt::NoModifier, "PgUp"},
+        {Qt::Key_PageDown, Qt::NoModifier, "PgDown"},
+        {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},
+        {Qt::Key_X, Qt::AltModifier, "Alt+X"},
+        {Qt::Key_F5, Qt::ShiftModifier, "Shift+F5"},
+        {Qt::Key_Shift, Qt::ShiftModifier, ""},
+        {Qt::Key_Control, Qt::ControlModifier, ""},
+        {Qt::Key_Alt, Qt::AltModifier, ""},
+        {Qt::Key_Meta, Qt::MetaModifier, ""},
+        {Qt::Key_CapsLock, Qt::NoModifier, ""},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(fwtest::Str(QKeySequence(k.key | k.modifiers).toString()));
+        w.keys.clear();
+        fwtest::PressKeyInWindow(w, k.key, k.modifiers);
+        EXPECT_EQ(w.keys, k.delivered.isEmpty() ? QStringList() : QStringList{k.delivered});
+    }
+}
+
+// The text for keys QTest cannot press as a real keyboard would: typed text
+// of a chord, and keys without a name.
+TEST(WindowEvents, KeyTextOfAChordNamesTheChordWhateverItTypes) {
+    EXPECT_EQ(fw::WindowKeyText(Qt::Key_C, Qt::ControlModifier, QString(QChar(3))), "Ctrl+C");
+    EXPECT_EQ(fw::WindowKeyText(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, "A"), "Ctrl+Shift+A");
+    EXPECT_EQ(fw::WindowKeyText(Qt::Key_5, Qt::KeypadModifier, "5"), "5");
+    EXPECT_EQ(fw::WindowKeyText(Qt::Key_AltGr, Qt::GroupSwitchModifier, ""), "");
+    const QString unknown = fw::WindowKeyText(Qt::Key_unknown, Qt::NoModifier, "");
+    EXPECT_GT(unknown.size(), 1) << fwtest::Str(unknown);
 }
 
 TEST(WindowEvents, FramelessBoxCentredOnTheScreen) {

@@ -7,9 +7,12 @@
 namespace fwtest {
 
 ScriptedDialogs::ScriptedDialogs()
-    : previousDialogs_(fw::SetDialogService(this)), previousPrinter_(fw::SetPrinterDialogService(this)) {}
+    : previousDialogs_(fw::SetDialogService(this)), previousPrinter_(fw::SetPrinterDialogService(this)) {
+    fw::_ForgetDialogFolder();
+}
 
 ScriptedDialogs::~ScriptedDialogs() {
+    fw::_ForgetDialogFolder();
     fw::SetDialogService(previousDialogs_);
     fw::SetPrinterDialogService(previousPrinter_);
     EXPECT_EQ(PendingAnswers(), 0u) << "scripted dialog answers were left unused";
@@ -45,8 +48,8 @@ void ScriptedDialogs::ShowMessage(const QString& text) {
     if (onMessage) onMessage(text);
 }
 
-fw::FolderItemPtr ScriptedDialogs::GetOpenFolderItem(const QString& filter) {
-    requests_.push_back({Kind::Open, filter, QString()});
+fw::FolderItemPtr ScriptedDialogs::GetOpenFolderItem(const QString& filter, const QString& startFolder) {
+    requests_.push_back({Kind::Open, filter, QString(), startFolder});
     if (open_.empty()) {
         ADD_FAILURE() << "an open-file dialog opened without a scripted answer";
         return nullptr;
@@ -56,8 +59,9 @@ fw::FolderItemPtr ScriptedDialogs::GetOpenFolderItem(const QString& filter) {
     return answer ? std::make_shared<fw::FolderItem>(*answer) : nullptr;
 }
 
-fw::FolderItemPtr ScriptedDialogs::GetSaveFolderItem(const QString& filter, const QString& defaultName) {
-    requests_.push_back({Kind::Save, filter, defaultName});
+fw::FolderItemPtr ScriptedDialogs::GetSaveFolderItem(const QString& filter, const QString& defaultName,
+                                                      const QString& startFolder) {
+    requests_.push_back({Kind::Save, filter, defaultName, startFolder});
     if (save_.empty()) {
         ADD_FAILURE() << "a save-file dialog opened without a scripted answer";
         return nullptr;
@@ -68,7 +72,7 @@ fw::FolderItemPtr ScriptedDialogs::GetSaveFolderItem(const QString& filter, cons
 }
 
 std::unique_ptr<fw::Graphics> ScriptedDialogs::OpenPrinterDialog() {
-    requests_.push_back({Kind::Print, QString(), QString()});
+    requests_.push_back({Kind::Print, QString(), QString(), QString()});
     if (print_.empty()) {
         ADD_FAILURE() << "a printer dialog opened without a scripted answer";
         return nullptr;

@@ -14,6 +14,10 @@
 // opens without a scripted answer is a test failure and is treated as
 // cancelled; answers left unused when the stand-in is destroyed are reported
 // as failures too. The destructor restores the services installed before.
+//
+// The stand-in also makes the framework forget the folder that its file
+// dialogs remember, when it is installed and again when it goes, so that
+// every test's first dialog starts as the program's first one does.
 
 #include "dialogservice.h"
 #include "printing.h"
@@ -36,6 +40,7 @@ public:
         Kind kind;
         QString filter;       // open and save
         QString defaultName;  // save
+        QString startFolder;  // open and save: the folder the dialog was to show first
     };
 
     ScriptedDialogs();
@@ -64,8 +69,9 @@ public:
 
     // fw::DialogService
     void ShowMessage(const QString& text) override;
-    fw::FolderItemPtr GetOpenFolderItem(const QString& filter) override;
-    fw::FolderItemPtr GetSaveFolderItem(const QString& filter, const QString& defaultName) override;
+    fw::FolderItemPtr GetOpenFolderItem(const QString& filter, const QString& startFolder) override;
+    fw::FolderItemPtr GetSaveFolderItem(const QString& filter, const QString& defaultName,
+                                        const QString& startFolder) override;
     // fw::PrinterDialogService
     std::unique_ptr<fw::Graphics> OpenPrinterDialog() override;
 

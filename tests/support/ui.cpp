@@ -32,8 +32,8 @@ void Click(fw::RectControl& control, QPoint pos) {
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, pos);
 }
 
-void ClickWindow(fw::Window& window, QPoint pos) {
-    QTest::mouseClick(window.ContentWidget(), Qt::LeftButton, Qt::NoModifier, pos);
+void ClickWindow(fw::Window& window, QPoint pos, Qt::MouseButton button) {
+    QTest::mouseClick(window.ContentWidget(), button, Qt::NoModifier, pos);
 }
 
 void TypeText(fw::RectControl& control, const QString& text) { QTest::keyClicks(control.Widget(), text); }

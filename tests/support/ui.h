@@ -19,8 +19,9 @@ void ShowAndActivate(fw::Window& window);
 // A left click (press and release) at `pos` in the control's coordinates;
 // the control's centre when pos is null.
 void Click(fw::RectControl& control, QPoint pos = QPoint());
-// A left click in the window's content area at `pos` (content coordinates).
-void ClickWindow(fw::Window& window, QPoint pos);
+// A click (press and release) in the window's content area at `pos` (content
+// coordinates), with the left button unless another is named.
+void ClickWindow(fw::Window& window, QPoint pos, Qt::MouseButton button = Qt::LeftButton);
 
 // Types `text` into the control, one key press per character.
 void TypeText(fw::RectControl& control, const QString& text);

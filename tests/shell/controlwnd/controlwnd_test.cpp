@@ -24,7 +24,9 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -336,6 +338,126 @@ TEST_F(ControlWndTest, ReportIsAppendedBelowWhatTheAreaHolds) {
     EXPECT_TRUE(both.mid(first.size()).contains(QStringLiteral("other.txt")));
     EXPECT_FALSE(both.mid(first.size()).contains(QStringLiteral("loadings.txt")));
     EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+// The line at the top of the results area's view, as the widget maps its
+// viewport to the text.
+int TopLine(fw::TextArea& area) {
+    QPlainTextEdit* editor = area.Editor();
+    const int inset = static_cast<int>(editor->document()->documentMargin()) + 2;
+    return editor->cursorForPosition(QPoint(inset, inset)).blockNumber();
+}
+
+QString LineText(fw::TextArea& area, int line) {
+    return area.Editor()->document()->findBlockByNumber(line).text();
+}
+
+TEST_F(ControlWndTest, CompletedRunShowsItsReportFromTheDateLineAtTheLeftEdge) {
+    fw::TextArea& area = *w->resultsFld();
+    QScrollBar* across = area.Editor()->horizontalScrollBar();
+    CompleteReport();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TopLine(area), 0);
+    EXPECT_TRUE(LineText(area, 0).startsWith(QStringLiteral("Date: ")));
+
+    // Two more runs, each with the view scrolled elsewhere before it: to the
+    // first lines and to the right edge, then to the end.
+    for (int run = 2; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const int reportStart = static_cast<int>(area.Text().count(QStringLiteral("\r\n")));
+        QCoreApplication::processEvents();
+        across->setValue(across->maximum());
+        ASSERT_GT(across->value(), 0) << "the report's lines are wider than the area";
+        area.Editor()->verticalScrollBar()->setValue(run == 2 ? 3 : area.Editor()->verticalScrollBar()->maximum());
+
+        LoadData(QStringLiteral("12"), loadings);
+        ASSERT_TRUE(dialogs.Messages().isEmpty()) << Str(dialogs.LastMessage());
+        QCoreApplication::processEvents();
+
+        ASSERT_TRUE(LineText(area, reportStart).startsWith(QStringLiteral("Date: ")));
+        EXPECT_EQ(TopLine(area), reportStart);
+        EXPECT_EQ(across->value(), 0);
+    }
+}
+
+TEST_F(ControlWndTest, RunThatEndsEarlyLeavesTheViewAlone) {
+    const QString shortFile = dir.filePath(QStringLiteral("short.txt"));
+    WriteLoadings(shortFile, 5, 2);  // fewer lines than the count asks for
+    fw::TextArea& area = *w->resultsFld();
+    QScrollBar* down = area.Editor()->verticalScrollBar();
+    QScrollBar* across = area.Editor()->horizontalScrollBar();
+    CompleteReport();
+    CompleteReport();
+    const QString before = area.Text();
+
+    struct Case {
+        const char* how;
+        QString count;
+        std::optional<QString> file;  // nullopt: the open dialog is cancelled
+        bool dialog;                  // whether the open dialog comes up
+    };
+    const Case cases[] = {
+        {"count rejected", "2", std::nullopt, false},
+        {"open dialog cancelled", "12", std::nullopt, true},
+        {"file too short", "12", shortFile, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QCoreApplication::processEvents();
+        down->setValue(5);
+        across->setValue(40);
+        ASSERT_EQ(TopLine(area), 5);
+        dialogs.ClearMessages();
+
+        if (c.dialog) {
+            LoadData(c.count, c.file);
+        } else {
+            PressLoadData(c.count);
+        }
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(dialogs.Messages().size(), 1);
+        EXPECT_EQ(area.Text(), before);
+        EXPECT_EQ(TopLine(area), 5);
+        EXPECT_EQ(down->value(), 5);
+        EXPECT_EQ(across->value(), 40);
+    }
+}
+
+TEST_F(ControlWndTest, OpenAndSaveDialogsStartInTheFolderLastChosenInEither) {
+    QTemporaryDir saveDir;
+    ASSERT_TRUE(saveDir.isValid());
+    const QString saved = QDir(saveDir.path()).filePath(QStringLiteral("results.txt"));
+
+    CompleteReport();               // open: chooses the loadings in `dir`
+    dialogs.CancelSave();           // save: cancelled, so nothing is chosen
+    Click(*w->saveBtn());
+    dialogs.AnswerSave(saved);      // save: chooses a file in `saveDir`
+    Click(*w->saveBtn());
+    dialogs.CancelOpen();           // open: cancelled
+    PressLoadData(QStringLiteral("12"));
+    CompleteReport();               // open
+
+    using Kind = fwtest::ScriptedDialogs::Kind;
+    const struct {
+        Kind kind;
+        QString startFolder;
+    } expected[] = {
+        {Kind::Open, QString()},  // the first dialog starts where it starts on its own
+        {Kind::Save, dir.path()},
+        {Kind::Save, dir.path()},
+        {Kind::Open, saveDir.path()},
+        {Kind::Open, saveDir.path()},
+    };
+    ASSERT_EQ(dialogs.Requests().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dialogs.Requests()[i].kind, expected[i].kind);
+        EXPECT_EQ(dialogs.Requests()[i].startFolder, expected[i].startFolder);
+    }
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    // The second open dialog was cancelled: its run ended with the factor count.
+    EXPECT_EQ(dialogs.Messages(), QStringList{QStringLiteral("Number of factors is 1.  Must be 2-99.")});
 }
 
 TEST_F(ControlWndTest, ButtonStatesForEveryWayARunEnds) {

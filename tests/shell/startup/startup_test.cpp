@@ -130,11 +130,22 @@ TEST_F(StartupTest, SplashGivesWayToOneMainWindow) {
     const Case cases[] = {
         {"timer", [](AboutWnd& a) { a.Timer1()->SetPeriod(20); }},
         {"click in the picture", [](AboutWnd& a) { fwtest::ClickWindow(a, QPoint(100, 200)); }},
+        {"right click in the picture", [](AboutWnd& a) { fwtest::ClickWindow(a, QPoint(300, 40), Qt::RightButton); }},
+        {"middle click in the picture",
+         [](AboutWnd& a) { fwtest::ClickWindow(a, QPoint(256, 256), Qt::MiddleButton); }},
         {"click on the notice", [](AboutWnd& a) { fwtest::Click(*a.StaticText2()); }},
+        {"right click on the notice",
+         [](AboutWnd& a) { QTest::mouseClick(a.StaticText2()->Widget(), Qt::RightButton); }},
         {"letter key", [](AboutWnd& a) { fwtest::PressKeyInWindow(a, Qt::Key_A); }},
         {"Escape", [](AboutWnd& a) { fwtest::PressKeyInWindow(a, Qt::Key_Escape); }},
         {"Return", [](AboutWnd& a) { fwtest::PressKeyInWindow(a, Qt::Key_Return); }},
+        {"Tab", [](AboutWnd& a) { fwtest::PressKeyInWindow(a, Qt::Key_Tab); }},
         {"arrow key", [](AboutWnd& a) { fwtest::PressKeyInWindow(a, Qt::Key_Left); }},
+        {"F5", [](AboutWnd& a) { fwtest::PressKeyInWindow(a, Qt::Key_F5); }},
+        {"Home", [](AboutWnd& a) { fwtest::PressKeyInWindow(a, Qt::Key_Home); }},
+        {"Page Down", [](AboutWnd& a) { fwtest::PressKeyInWindow(a, Qt::Key_PageDown); }},
+        {"Ctrl+C", [](AboutWnd& a) { fwtest::PressKeyInWindow(a, Qt::Key_C, Qt::ControlModifier); }},
+        {"Alt+F4", [](AboutWnd& a) { fwtest::PressKeyInWindow(a, Qt::Key_F4, Qt::AltModifier); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,6 +166,18 @@ TEST_F(StartupTest, SplashGivesWayToOneMainWindow) {
         EXPECT_EQ(fw::_ImplicitWindowCount(), 2u);
         EXPECT_FALSE(about.IsShown());
     }
+}
+
+// A modifier or lock key pressed alone is no key press: the splash stays.
+TEST_F(StartupTest, LoneModifierKeysLeaveTheSplashUp) {
+    AboutWnd& about = StartToSplash();
+    for (const Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_CapsLock}) {
+        fwtest::PressKeyInWindow(about, key);
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(about.IsShown());
+    EXPECT_EQ(Existing<ControlWnd>(), nullptr);
+    EXPECT_EQ(ShownProgramWindows(), 1);
 }
 
 TEST_F(StartupTest, TimerFiresOnlyOnce) {
