@@ -19,10 +19,10 @@ public:
     FolderItemPtr GetSaveFolderItem(const QString& filter, const QString& defaultName) override;
 };
 
-// Qt's printer dialog.
+// Qt's printer dialog. The job starts on what the user chose in it.
 class QtPrinterDialogService : public PrinterDialogService {
 public:
-    std::unique_ptr<Graphics> OpenPrinterDialog() override;
+    std::unique_ptr<Graphics> OpenPrinterDialog(const QString& jobTitle) override;
 };
 
 // The Qt filter text for a dialog's filter argument (see QtDialogService).
