@@ -51,6 +51,15 @@ QString SystemReason(http_status_t status = HTTP_STATUS_NONE) {
     return reason.isEmpty() ? QStringLiteral("the print service gave no reason") : reason;
 }
 
+// True when the print service answers at all: a service that is not running
+// is worth saying so, where libcups reports only a printer it cannot find.
+bool ServiceAnswers() {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
+    if (http == nullptr) return false;
+    httpClose(http);
+    return true;
+}
+
 // A printer's name is its queue, optionally followed by "/instance".
 struct QueueName {
     explicit QueueName(const QString& printer)
@@ -66,7 +75,10 @@ void CheckPrinter(const QString& printer) {
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.queue.constData(),
                                          name.instance.isEmpty() ? nullptr : name.instance.constData());
     if (dest == nullptr) {
-        throw IOException(QStringLiteral("The printer %1 cannot be used: %2.").arg(Quoted(printer), SystemReason()));
+        const QString reason = SystemReason();
+        throw IOException(QStringLiteral("The printer %1 cannot be used: %2.")
+                              .arg(Quoted(printer), ServiceAnswers() ? reason
+                                                                     : QStringLiteral("the print service does not answer")));
     }
     cupsFreeDests(1, dest);
 }

@@ -189,6 +189,8 @@ PrivatePrintService* PrivatePrintService::Start(QString* reason) {
     return g_service.get();
 }
 
+bool PrivatePrintService::Running() { return g_service != nullptr; }
+
 bool PrivatePrintService::AddQueue(const QString& name, bool acceptsJobs, QString* error) {
     if (!RunTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
                                              QStringLiteral("file:/dev/null")},

@@ -20,6 +20,8 @@ public:
     // Starts the service, once per process; it stops when the tests end (or
     // with the process). nullptr when it cannot run here, `reason` saying why.
     static PrivatePrintService* Start(QString* reason);
+    // Whether this process has started it.
+    static bool Running();
 
     // A queue that prints into /dev/null, taking jobs or rejecting them.
     bool AddQueue(const QString& name, bool acceptsJobs, QString* error);
