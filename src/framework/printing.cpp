@@ -282,8 +282,16 @@ Graphics::~Graphics() {
 
 void Graphics::Drop() noexcept {
     finished_ = true;
+#if !defined(LUMIVAR_HAVE_CUPS)
+    // Ending the painter would send a native printer's job.
+    if (auto* printer = dynamic_cast<QPrinter*>(device_.get())) printer->abort();
+#endif
     if (painter_ && painter_->isActive()) painter_->end();
-    if (file_) file_->Discard();
+    try {
+        if (file_) file_->Discard();
+    } catch (...) {
+        // Nothing of it is in the target's place; what is left is a temporary.
+    }
 }
 
 void Graphics::Finish() {
