@@ -160,6 +160,29 @@ TEST(PrintJob, PdfCarriesTheJobTitle) {
     EXPECT_EQ(*title, QStringLiteral("Lumivar results"));
 }
 
+TEST(PrintJob, ReleasedOnTheWayOutOfAFailureWritesNothing) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("kept.pdf"));
+    const QByteArray earlier = "an earlier printout";
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(earlier), earlier.size());
+    }
+    const int unhandledBefore = fw::UnhandledExceptionCount();
+    try {
+        fw::Graphics g(PdfSettings(pdf, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF())));
+        PrintText(g, QStringLiteral("half a job"));
+        throw fw::IOException(QStringLiteral("drawing failed"));
+    } catch (const fw::IOException&) {
+    }
+    EXPECT_EQ(fw::UnhandledExceptionCount(), unhandledBefore) << "only the first failure is reported";
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.pdf")});
+}
+
 // ------------------------------------------------------- the print system
 
 #if defined(LUMIVAR_HAVE_CUPS)
