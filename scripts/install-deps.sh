@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build and test prerequisites on Debian when any is missing.
+# libcups2-dev lets print jobs go to CUPS with every step checked; the tests
+# start a CUPS scheduler of their own (cups-daemon, with cups-client's lpadmin
+# and cupsreject), never the machine's.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libbenchmark-dev
-          binutils-mingw-w64-x86-64 poppler-utils fonts-dejavu-core)
+          binutils-mingw-w64-x86-64 poppler-utils fonts-dejavu-core
+          libcups2-dev cups-daemon cups-client)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

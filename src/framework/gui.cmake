@@ -30,3 +30,13 @@ target_link_libraries(lumivar_framework PUBLIC lumivar_core Qt6::Widgets Qt6::Pr
 # folder, found relative to the executable (cmake/LumivarResources.cmake).
 target_compile_definitions(lumivar_framework PRIVATE
   LUMIVAR_PICTURES_FROM_BINDIR="${LUMIVAR_PICTURES_FROM_BINDIR}")
+
+# Print jobs go to the print system through libcups where it is found, so that
+# a job the system refuses or loses is reported. Without it a printer's job is
+# drawn on Qt's own print engine. The definition is public: tests of printing
+# need to know which of the two they have.
+find_package(Cups QUIET)
+if(CUPS_FOUND)
+  target_link_libraries(lumivar_framework PRIVATE Cups::Cups)
+  target_compile_definitions(lumivar_framework PUBLIC LUMIVAR_HAVE_CUPS=1)
+endif()

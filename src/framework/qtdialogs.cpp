@@ -46,11 +46,13 @@ FolderItemPtr QtDialogService::GetSaveFolderItem(const QString& filter, const QS
     return std::make_shared<FolderItem>(path);
 }
 
-std::unique_ptr<Graphics> QtPrinterDialogService::OpenPrinterDialog() {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), DialogParent());
+std::unique_ptr<Graphics> QtPrinterDialogService::OpenPrinterDialog(const QString& jobTitle) {
+    QPrinter printer(QPrinter::HighResolution);
+    // Named before the dialog opens, which offers it for a PDF file's name.
+    printer.setDocName(jobTitle);
+    QPrintDialog dialog(&printer, DialogParent());
     if (dialog.exec() != QDialog::Accepted) return nullptr;
-    return std::make_unique<Graphics>(std::move(printer));
+    return std::make_unique<Graphics>(PrintSettingsOf(printer));
 }
 
 }  // namespace fw

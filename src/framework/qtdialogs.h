@@ -22,10 +22,10 @@ public:
                                     const QString& startFolder) override;
 };
 
-// Qt's printer dialog.
+// Qt's printer dialog. The job starts on what the user chose in it.
 class QtPrinterDialogService : public PrinterDialogService {
 public:
-    std::unique_ptr<Graphics> OpenPrinterDialog() override;
+    std::unique_ptr<Graphics> OpenPrinterDialog(const QString& jobTitle) override;
 };
 
 // The Qt filter text for a dialog's filter argument (see QtDialogService).

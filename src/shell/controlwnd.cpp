@@ -405,7 +405,8 @@ bool ControlWnd::saveBtn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t) 
 }
 
 bool ControlWnd::printBtn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t) {
-    const std::unique_ptr<fw::Graphics> g = fw::OpenPrinterDialog();
+    // The job's title names it in print queues and in a PDF's properties.
+    const std::unique_ptr<fw::Graphics> g = fw::OpenPrinterDialog(Title() + QStringLiteral(" results"));
     if (!g) return false;  // cancelled
     const std::unique_ptr<fw::StyledTextPrinter> printer = resultsFld()->styledTextPrinter(*g, 612);
     while (!printer->Eof()) {
@@ -413,6 +414,7 @@ bool ControlWnd::printBtn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t)
         // No new page after the last block, so no empty page ends the job.
         if (!printer->Eof()) g->NextPage();
     }
+    // Releasing g finishes the job; a job that cannot be finished is reported.
     return false;
 }
 

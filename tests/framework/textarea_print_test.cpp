@@ -269,7 +269,8 @@ TEST_F(PrintTest, ScriptedPrinterDialogPrintsToPdfOrCancels) {
     {
         auto g = fw::OpenPrinterDialog();
         ASSERT_NE(g, nullptr);
-        EXPECT_EQ(g->Printer().outputFormat(), QPrinter::PdfFormat);
+        EXPECT_EQ(g->Settings().outputFile, dir.filePath("scripted.pdf"));
+        EXPECT_TRUE(g->Settings().printerName.isEmpty());
         g->NextPage();
     }
     EXPECT_EQ(fwtest::PdfPageCount(dir.filePath("scripted.pdf")), 2);

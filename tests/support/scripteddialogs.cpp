@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinter>
+
 namespace fwtest {
 
 ScriptedDialogs::ScriptedDialogs()
@@ -34,8 +36,12 @@ ScriptedDialogs& ScriptedDialogs::CancelSave() {
     save_.emplace_back(std::nullopt);
     return *this;
 }
-ScriptedDialogs& ScriptedDialogs::PrintToPdf(const QString& path) {
-    print_.emplace_back(path);
+ScriptedDialogs& ScriptedDialogs::PrintToPdf(const QString& path, QPageSize::PageSizeId paper) {
+    print_.emplace_back(PrintAnswer{path, paper, QString()});
+    return *this;
+}
+ScriptedDialogs& ScriptedDialogs::PrintToPrinter(const QString& printerName) {
+    print_.emplace_back(PrintAnswer{QString(), QPageSize::A4, printerName});
     return *this;
 }
 ScriptedDialogs& ScriptedDialogs::CancelPrint() {
@@ -49,7 +55,7 @@ void ScriptedDialogs::ShowMessage(const QString& text) {
 }
 
 fw::FolderItemPtr ScriptedDialogs::GetOpenFolderItem(const QString& filter, const QString& startFolder) {
-    requests_.push_back({Kind::Open, filter, QString(), startFolder});
+    requests_.push_back({Kind::Open, filter, QString(), startFolder, QString()});
     if (open_.empty()) {
         ADD_FAILURE() << "an open-file dialog opened without a scripted answer";
         return nullptr;
@@ -61,7 +67,7 @@ fw::FolderItemPtr ScriptedDialogs::GetOpenFolderItem(const QString& filter, cons
 
 fw::FolderItemPtr ScriptedDialogs::GetSaveFolderItem(const QString& filter, const QString& defaultName,
                                                       const QString& startFolder) {
-    requests_.push_back({Kind::Save, filter, defaultName, startFolder});
+    requests_.push_back({Kind::Save, filter, defaultName, startFolder, QString()});
     if (save_.empty()) {
         ADD_FAILURE() << "a save-file dialog opened without a scripted answer";
         return nullptr;
@@ -71,15 +77,32 @@ fw::FolderItemPtr ScriptedDialogs::GetSaveFolderItem(const QString& filter, cons
     return answer ? std::make_shared<fw::FolderItem>(*answer) : nullptr;
 }
 
-std::unique_ptr<fw::Graphics> ScriptedDialogs::OpenPrinterDialog() {
-    requests_.push_back({Kind::Print, QString(), QString(), QString()});
+std::unique_ptr<fw::Graphics> ScriptedDialogs::OpenPrinterDialog(const QString& jobTitle) {
+    requests_.push_back({Kind::Print, QString(), QString(), QString(), jobTitle});
     if (print_.empty()) {
         ADD_FAILURE() << "a printer dialog opened without a scripted answer";
         return nullptr;
     }
-    std::optional<QString> answer = print_.front();
+    const std::optional<PrintAnswer> answer = print_.front();
     print_.pop_front();
-    return answer ? fw::PdfGraphics(*answer) : nullptr;
+    if (!answer) return nullptr;
+    // The printer as the real service hands it to its dialog, then the
+    // choices the user makes there.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobTitle);
+    if (!answer->pdf.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(answer->paper));
+        printer.setOutputFileName(answer->pdf);
+    }
+    fw::PrintSettings settings = fw::PrintSettingsOf(printer);
+    if (!answer->printer.isEmpty()) {
+        // Named here, as Qt's printer would refuse a name its print system
+        // does not list (or no longer lists).
+        settings.outputFile.clear();
+        settings.printerName = answer->printer;
+    }
+    return std::make_unique<fw::Graphics>(std::move(settings));
 }
 
 }  // namespace fwtest

@@ -7,6 +7,7 @@
 //     dialogs.AnswerOpen("/tmp/loadings.txt");    // next open dialog picks this
 //     dialogs.CancelSave();                       // next save dialog is cancelled
 //     dialogs.PrintToPdf("/tmp/out.pdf");         // next printer dialog prints to PDF
+//     dialogs.PrintToPrinter("office");           // ... or to this printer
 //     ... drive the window ...
 //     EXPECT_EQ(dialogs.Messages(), QStringList{"Number of variables must be 3-999"});
 //
@@ -22,6 +23,7 @@
 #include "dialogservice.h"
 #include "printing.h"
 
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,7 @@ public:
         QString filter;       // open and save
         QString defaultName;  // save
         QString startFolder;  // open and save: the folder the dialog was to show first
+        QString jobTitle;     // print
     };
 
     ScriptedDialogs();
@@ -52,8 +55,14 @@ public:
     ScriptedDialogs& CancelOpen();
     ScriptedDialogs& AnswerSave(const QString& path);
     ScriptedDialogs& CancelSave();
-    // The next printer dialog answers with a printer that writes this PDF file.
-    ScriptedDialogs& PrintToPdf(const QString& path);
+    // The next printer dialog answers as Qt's does when the user picks "Print
+    // to File (PDF)" with this file and paper, leaving every other choice as the
+    // dialog offers it (its default margins among them).
+    ScriptedDialogs& PrintToPdf(const QString& path, QPageSize::PageSizeId paper = QPageSize::A4);
+    // The next printer dialog answers with the printer of this name, the other
+    // choices as the dialog offers them. Whether the printer exists is the
+    // print system's to say when the job starts.
+    ScriptedDialogs& PrintToPrinter(const QString& printerName);
     ScriptedDialogs& CancelPrint();
 
     // Every message shown, in order.
@@ -73,10 +82,16 @@ public:
     fw::FolderItemPtr GetSaveFolderItem(const QString& filter, const QString& defaultName,
                                         const QString& startFolder) override;
     // fw::PrinterDialogService
-    std::unique_ptr<fw::Graphics> OpenPrinterDialog() override;
+    std::unique_ptr<fw::Graphics> OpenPrinterDialog(const QString& jobTitle) override;
 
 private:
-    std::deque<std::optional<QString>> open_, save_, print_;  // nullopt = cancel
+    struct PrintAnswer {
+        QString pdf;  // a PDF file, or
+        QPageSize::PageSizeId paper;
+        QString printer;  // a printer
+    };
+    std::deque<std::optional<QString>> open_, save_;  // nullopt = cancel
+    std::deque<std::optional<PrintAnswer>> print_;
     QStringList messages_;
     std::vector<Request> requests_;
     fw::DialogService* previousDialogs_;

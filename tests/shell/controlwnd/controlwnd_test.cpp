@@ -7,8 +7,11 @@
 #include "analysisrun.h"
 #include "filetypes1.h"
 #include "helpwnd.h"
+#include "pdftext.h"
+#include "printservice.h"
 #include "realfaults.h"
 #include "scripteddialogs.h"
+#include "smallvolume.h"
 #include "textstream.h"
 #include "ui.h"
 
@@ -24,6 +27,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QTextBlock>
 #include <QProcess>
 #include <QScrollBar>
@@ -35,6 +39,8 @@
 
 #include <sys/stat.h>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -742,6 +748,160 @@ TEST_F(ControlWndTest, CancelledPrintPrintsNothing) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "only the loadings file";
     EXPECT_TRUE(dialogs.Messages().isEmpty());
     EXPECT_EQ(ButtonStates(), (Buttons{true, true, true}));
+}
+
+// The page layout that Qt's printer dialog gives a PDF on this paper.
+QPageLayout DialogLayout(QPageSize::PageSizeId paper) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(paper));
+    return printer.pageLayout();
+}
+
+TEST_F(ControlWndTest, PrintKeepsEveryCharacterOfTheWidestReportOnA4AndLetter) {
+    // 99 group factors make the widest report lines; one line without any
+    // space must be cut anywhere.
+    const QString big = dir.filePath(QStringLiteral("loadings999.txt"));
+    WriteLoadings(big, 999, 99);
+    LoadData(QStringLiteral("999"), big);
+    ASSERT_TRUE(w->saveBtn()->Enabled()) << Str(dialogs.LastMessage());
+    w->resultsFld()->AppendText(QStringLiteral("0123456789").repeated(150) + QStringLiteral("\r\n"));
+    const QString text = w->resultsFld()->Text();
+
+    struct Case {
+        const char* name;
+        QPageSize::PageSizeId paper;
+    };
+    for (const Case c : {Case{"A4", QPageSize::A4}, Case{"Letter", QPageSize::Letter}}) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        dialogs.PrintToPdf(pdf, c.paper);
+        Click(*w->printBtn());
+        ASSERT_TRUE(dialogs.Messages().isEmpty()) << Str(dialogs.LastMessage());
+        EXPECT_EQ(dialogs.Requests().back().jobTitle, QStringLiteral("Lumivar results"));
+
+        const std::optional<QStringList> pages = fwtest::PdfLayoutPages(pdf);
+        const std::optional<std::vector<fwtest::PdfPage>> words = fwtest::PdfWords(pdf);
+        const std::optional<QString> title = fwtest::PdfInfoField(pdf, QStringLiteral("Title"));
+        if (!pages || !words || !title) GTEST_SKIP() << "poppler's pdftotext and pdfinfo are not available";
+
+        const QString printed = fwtest::WithoutSpace(pages->join(QString()));
+        const QString expected = fwtest::WithoutSpace(text);
+        if (printed != expected) {
+            qsizetype i = 0;
+            while (i < printed.size() && i < expected.size() && printed[i] == expected[i]) ++i;
+            ADD_FAILURE() << "the printout differs from the text at character " << i << ": printed \""
+                          << Str(printed.mid(i, 40)) << "\", expected \"" << Str(expected.mid(i, 40)) << "\"";
+        }
+        const QRectF printable = DialogLayout(c.paper).paintRect(QPageLayout::Point);
+        int outside = 0;
+        for (const fwtest::PdfPage& page : *words) {
+            for (const fwtest::PdfWord& word : page.words) {
+                if (word.box.left() < printable.left() - 0.5 || word.box.right() > printable.right() + 0.5 ||
+                    word.box.bottom() > printable.bottom() + 2) {
+                    if (++outside <= 5) ADD_FAILURE() << "outside the printable area: " << Str(word.text);
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(*title, QStringLiteral("Lumivar results"));
+    }
+}
+
+TEST_F(ControlWndTest, PrintToAFullDiskReportsTheFileAndKeepsTheEarlierOne) {
+    fwtest::SmallVolume volume(256 * 1024);
+    if (!volume.Mounted()) GTEST_SKIP() << "no small file system to fill: " << Str(volume.Reason());
+    const QString path = volume.FilePath(QStringLiteral("results.pdf"));
+    const QByteArray earlier = "an earlier printout";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(earlier), earlier.size());
+    }
+    ASSERT_TRUE(volume.Fill()) << Str(volume.Reason());
+
+    CompleteReport();
+    const int unhandledBefore = fw::UnhandledExceptionCount();
+    dialogs.PrintToPdf(path);
+    Click(*w->printBtn());
+
+    EXPECT_EQ(fw::UnhandledExceptionCount() - unhandledBefore, 1);
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    const QString message = dialogs.Messages()[0];
+    EXPECT_TRUE(message.contains(QStringLiteral("results.pdf"))) << Str(message);
+    EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))) << Str(message);
+    EXPECT_EQ(ReadAll(path), earlier);
+    QDir folder(QFileInfo(path).path());
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".filler"), QStringLiteral("results.pdf")}))
+        << "no temporary file left";
+    EXPECT_EQ(ButtonStates(), (Buttons{true, true, true}));
+    EXPECT_TRUE(w->IsShown());
+}
+
+TEST_F(ControlWndTest, PrintToAPrinterThatDoesNotExistReportsThePrinter) {
+#if !defined(LUMIVAR_HAVE_CUPS)
+    GTEST_SKIP() << "built without CUPS: Qt's own print engine does not report jobs that go astray";
+#endif
+    CompleteReport();
+    const QString name = QStringLiteral("lumivar-no-such-printer-%1").arg(::getpid());
+    // First with no print service at all (gone while the dialog was open),
+    // then with one that does not know the printer.
+    for (const bool service : {false, true}) {
+        SCOPED_TRACE(service ? "a print service that does not know it" : "no print service");
+        if (service) {
+            QString reason;
+            if (fwtest::PrivatePrintService::Start(&reason) == nullptr) {
+                GTEST_SKIP() << "no print service of the tests' own can run here: " << Str(reason);
+            }
+        } else if (fwtest::PrivatePrintService::Running()) {
+            continue;  // started by an earlier test of this process
+        }
+        dialogs.ClearMessages();
+        const int unhandledBefore = fw::UnhandledExceptionCount();
+        dialogs.PrintToPrinter(name);
+        Click(*w->printBtn());
+        EXPECT_EQ(fw::UnhandledExceptionCount() - unhandledBefore, 1);
+        ASSERT_EQ(dialogs.Messages().size(), 1);
+        EXPECT_TRUE(dialogs.Messages()[0].contains(QLatin1Char('"') + name + QLatin1Char('"')))
+            << Str(dialogs.Messages()[0]);
+        EXPECT_TRUE(dialogs.Messages()[0].contains(service ? QStringLiteral("does not exist")
+                                                           : QStringLiteral("the print service does not answer")))
+            << Str(dialogs.Messages()[0]);
+        EXPECT_EQ(ButtonStates(), (Buttons{true, true, true}));
+    }
+}
+
+TEST_F(ControlWndTest, PrintToAQueueReportsAJobItRejects) {
+#if !defined(LUMIVAR_HAVE_CUPS)
+    GTEST_SKIP() << "built without CUPS: Qt's own print engine does not report jobs that go astray";
+#endif
+    QString reason;
+    fwtest::PrivatePrintService* service = fwtest::PrivatePrintService::Start(&reason);
+    if (service == nullptr) GTEST_SKIP() << "no print service of the tests' own can run here: " << Str(reason);
+    CompleteReport();
+    for (const bool accepts : {true, false}) {
+        SCOPED_TRACE(accepts ? "accepting jobs" : "rejecting jobs");
+        const QString name =
+            QStringLiteral("lumivar-%1-%2").arg(accepts ? QStringLiteral("taking") : QStringLiteral("rejecting")).arg(::getpid());
+        QString error;
+        ASSERT_TRUE(service->AddQueue(name, accepts, &error)) << Str(error);
+        dialogs.ClearMessages();
+        const int unhandledBefore = fw::UnhandledExceptionCount();
+        dialogs.PrintToPrinter(name);
+        Click(*w->printBtn());
+        if (accepts) {
+            EXPECT_EQ(fw::UnhandledExceptionCount(), unhandledBefore);
+            EXPECT_TRUE(dialogs.Messages().isEmpty()) << Str(dialogs.LastMessage());
+            continue;
+        }
+        EXPECT_EQ(fw::UnhandledExceptionCount() - unhandledBefore, 1);
+        ASSERT_EQ(dialogs.Messages().size(), 1);
+        EXPECT_TRUE(dialogs.Messages()[0].contains(QLatin1Char('"') + name + QLatin1Char('"')))
+            << Str(dialogs.Messages()[0]);
+        EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("not accepting jobs"))) << Str(dialogs.Messages()[0]);
+        EXPECT_EQ(ButtonStates(), (Buttons{true, true, true}));
+    }
 }
 
 }  // namespace
