@@ -11,7 +11,6 @@
 #include "printservice.h"
 #include "realfaults.h"
 #include "scripteddialogs.h"
-#include "smallvolume.h"
 #include "textstream.h"
 #include "ui.h"
 
@@ -809,16 +808,17 @@ TEST_F(ControlWndTest, PrintKeepsEveryCharacterOfTheWidestReportOnA4AndLetter) {
 }
 
 TEST_F(ControlWndTest, PrintToAFullDiskReportsTheFileAndKeepsTheEarlierOne) {
-    fwtest::SmallVolume volume(256 * 1024);
-    if (!volume.Mounted()) GTEST_SKIP() << "no small file system to fill: " << Str(volume.Reason());
-    const QString path = volume.FilePath(QStringLiteral("results.pdf"));
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "mounting a small disk needs root";
+    realfaults::SmallDisk disk(256 * 1024);
+    ASSERT_TRUE(disk.Mounted());
+    const QString path = disk.Path(QStringLiteral("results.pdf"));
     const QByteArray earlier = "an earlier printout";
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(earlier), earlier.size());
     }
-    ASSERT_TRUE(volume.Fill()) << Str(volume.Reason());
+    disk.LeaveFree(0);
 
     CompleteReport();
     const int unhandledBefore = fw::UnhandledExceptionCount();
@@ -833,7 +833,7 @@ TEST_F(ControlWndTest, PrintToAFullDiskReportsTheFileAndKeepsTheEarlierOne) {
     EXPECT_EQ(ReadAll(path), earlier);
     QDir folder(QFileInfo(path).path());
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral(".filler"), QStringLiteral("results.pdf")}))
+              (QStringList{QStringLiteral("filler"), QStringLiteral("results.pdf")}))
         << "no temporary file left";
     EXPECT_EQ(ButtonStates(), (Buttons{true, true, true}));
     EXPECT_TRUE(w->IsShown());
