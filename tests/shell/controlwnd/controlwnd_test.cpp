@@ -7,6 +7,7 @@
 #include "analysisrun.h"
 #include "filetypes1.h"
 #include "helpwnd.h"
+#include "product.h"
 #include "realfaults.h"
 #include "scripteddialogs.h"
 #include "textstream.h"
@@ -44,7 +45,7 @@ using fwtest::Str;
 using fwtest::TypeText;
 
 const QString kCountMessage = QString::fromUtf16(analysis::kCountMessage);
-const QString kFooter = QString::fromUtf16(analysis::kCopyrightNotice);
+const QString kFooter = QString::fromUtf16(product::kCopyrightNotice);
 
 // A loadings file of n variables spread over k group factors (round robin),
 // with loadings that give every variable a communality below 1.

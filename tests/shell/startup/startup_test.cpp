@@ -3,9 +3,9 @@
 
 #include "shelltest.h"
 
-#include "analysisrun.h"
 #include "menubar1.h"
 #include "pictures.h"
+#include "product.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,7 +19,7 @@ using namespace shelltest;
 
 namespace {
 
-QString Notice() { return QString::fromUtf16(analysis::kCopyrightNotice); }
+QString Notice() { return QString::fromUtf16(product::kCopyrightNotice); }
 
 // Runs the whole program (_Main on the test's runtime). `script` runs once the
 // splash is up, inside the event loop; a watchdog ends a run that never quits

@@ -1,5 +1,5 @@
 #include "exceptions.h"
-#include "testsupport.h"
+#include "testfiles.h"
 #include "textstream.h"
 
 #include <gtest/gtest.h>
