@@ -3,6 +3,7 @@
 
 #include "framework.h"
 #include "scripteddialogs.h"
+#include "testseam.h"
 #include "ui.h"
 
 #include <gtest/gtest.h>
@@ -215,10 +216,10 @@ TEST_F(WindowTest, StoredPropertiesLandOnTheWidgets) {
 }
 
 TEST_F(WindowTest, KeyFilterSeesEveryTypedKeyAndConsumesTheRejectedOnes) {
-    const int beeps = fw::BeepCount();
+    const int beeps = fw::testseam::BeepCount();
     fwtest::TypeText(*window->Fld(), "7a.- 8");
     EXPECT_EQ(window->Fld()->Text(), "78");
-    EXPECT_EQ(fw::BeepCount() - beeps, 4);
+    EXPECT_EQ(fw::testseam::BeepCount() - beeps, 4);
     // Backspace passes the filter and edits the field.
     fwtest::PressKey(*window->Fld(), Qt::Key_Backspace);
     EXPECT_EQ(window->Fld()->Text(), "7");
@@ -644,7 +645,7 @@ TEST(ImplicitWindows, OneInstancePerClassNameCreatedOnFirstReference) {
     EXPECT_EQ(g_built, 1);
     EXPECT_THROW(fw::GetImplicitWindow<TestWnd>("CountedWnd.CountedWnd"), fw::IllegalCastException);
     fw::_DestroyImplicitWindows();
-    EXPECT_EQ(fw::_ImplicitWindowCount(), 0u);
+    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 0u);
 }
 
 TEST(ImplicitWindows, AWindowWhoseBuildingFailsIsNotKept) {
