@@ -3,8 +3,7 @@
 // piece. The input file is written once into a temporary folder.
 
 #include "analysisrun.h"
-#include "dialogservice.h"
-#include "filetypes1.h"
+#include "recordinghost.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,40 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
-class FileDialogs : public fw::DialogService {
-public:
-    explicit FileDialogs(QString path) : path_(std::move(path)) {}
-    void ShowMessage(const QString&) override { ++messages; }
-    fw::FolderItemPtr GetOpenFolderItem(const QString&, const QString&) override {
-        return std::make_shared<fw::FolderItem>(path_);
-    }
-    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&, const QString&) override {
-        return nullptr;
-    }
-    int messages = 0;
-
-private:
-    QString path_;
-};
-
-class TextHost : public analysis::AnalysisHost {
-public:
-    explicit TextHost(QString count) : count_(std::move(count)) {}
-    QString CountText() override { return count_; }
-    void FocusCount() override {}
-    void AppendResult(const QString& piece) override { results += piece; }
-    void SetSaveEnabled(bool) override {}
-    void SetPrintEnabled(bool) override {}
-    void SetClearEnabled(bool) override {}
-    QString results;
-
-private:
-    QString count_;
-};
+using testsupport::RecordingHost;
 
 // n variables spread over k groups, with loadings of three decimals.
 QString WriteInput(const QTemporaryDir& dir, int n, int k) {
@@ -63,25 +31,20 @@ QString WriteInput(const QTemporaryDir& dir, int n, int k) {
 }
 
 void BM_WholeRun(benchmark::State& state) {
-    static const bool initialised = [] {
-        FileTypes1::_Initialize();
-        return true;
-    }();
-    (void)initialised;
     const int n = static_cast<int>(state.range(0));
     const int k = static_cast<int>(state.range(1));
     QTemporaryDir dir;
-    FileDialogs dialogs(WriteInput(dir, n, k));
-    fw::DialogService* previous = fw::SetDialogService(&dialogs);
+    const QString path = WriteInput(dir, n, k);
     qsizetype reportSize = 0;
+    bool complete = true;
     for (auto _ : state) {
-        TextHost host(QString::number(n));
-        analysis::RunAnalysis(host);
+        RecordingHost host(QString::number(n), path);
+        host.keepPieces = false;
+        complete = analysis::RunAnalysis(host) == analysis::RunOutcome::ReportComplete && complete;
         reportSize = host.results.size();
         benchmark::DoNotOptimize(host.results.constData());
     }
-    fw::SetDialogService(previous);
-    if (dialogs.messages != 0 || reportSize == 0) state.SkipWithError("the run did not produce a report");
+    if (!complete || reportSize == 0) state.SkipWithError("the run did not produce a report");
     state.counters["report_chars"] = static_cast<double>(reportSize);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * reportSize * 2);
 }
@@ -99,15 +62,14 @@ void BM_WholeRunOnALargeFile(benchmark::State& state) {
         const QByteArray block = QByteArray(99, 'z').append('\n').repeated(10000);
         for (int i = 0; i < 100; ++i) file.write(block);
     }
-    FileDialogs dialogs(path);
-    fw::DialogService* previous = fw::SetDialogService(&dialogs);
+    bool complete = true;
     for (auto _ : state) {
-        TextHost host(QStringLiteral("999"));
-        analysis::RunAnalysis(host);
+        RecordingHost host(QStringLiteral("999"), path);
+        host.keepPieces = false;
+        complete = analysis::RunAnalysis(host) == analysis::RunOutcome::ReportComplete && complete;
         benchmark::DoNotOptimize(host.results.constData());
     }
-    fw::SetDialogService(previous);
-    if (dialogs.messages != 0) state.SkipWithError("the run did not produce a report");
+    if (!complete) state.SkipWithError("the run did not produce a report");
     state.counters["file_mb"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
 }
 

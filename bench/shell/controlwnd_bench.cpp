@@ -6,8 +6,8 @@
 #include "controlwnd.h"
 
 #include "application.h"
-#include "dialogservice.h"
 #include "filetypes1.h"
+#include "scripteddialogs.h"
 #include "window.h"
 
 #include <benchmark/benchmark.h>
@@ -20,24 +20,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Answers every open dialog with one file; the run shows no other dialog.
-class OpenStandIn : public fw::DialogService {
-public:
-    explicit OpenStandIn(QString path) : path_(std::move(path)) {}
-    void ShowMessage(const QString& text) override {
-        qFatal("unexpected message: %s", qPrintable(text));
-    }
-    fw::FolderItemPtr GetOpenFolderItem(const QString&, const QString&) override {
-        return std::make_shared<fw::FolderItem>(path_);
-    }
-    fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&, const QString&) override {
-        return nullptr;
-    }
-
-private:
-    QString path_;
-};
 
 constexpr int kVariables = 999;
 constexpr int kFactors = 99;
@@ -65,13 +47,15 @@ void BM_LoadDataPress(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("loadings999.txt"));
     WriteLoadings(path);
-    OpenStandIn standIn(path);
-    fw::DialogService* previous = fw::SetDialogService(&standIn);
+    // Every press opens the dialog once, answered with the file; the run shows
+    // no message.
+    fwtest::ScriptedDialogs dialogs;
 
     ControlWnd& w = ControlWnd::Instance();
     w.VarFld()->SetText(QString::number(kVariables));
     QString earlier;
     if (state.range(0) > 0) {
+        dialogs.AnswerOpen(path);
         PressLoadData(w);
         const QString one = w.resultsFld()->Text();
         for (int i = 0; i < state.range(0); ++i) earlier += one;
@@ -81,6 +65,7 @@ void BM_LoadDataPress(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         w.resultsFld()->SetText(earlier);
+        dialogs.AnswerOpen(path);
         QCoreApplication::processEvents();
         state.ResumeTiming();
 
@@ -93,8 +78,11 @@ void BM_LoadDataPress(benchmark::State& state) {
     state.counters["report_chars"] = static_cast<double>(reportSize);
     state.counters["area_chars_before"] = static_cast<double>(earlier.size());
 
+    if (!dialogs.Messages().isEmpty()) {
+        state.SkipWithError(qPrintable(QStringLiteral("unexpected message: ") + dialogs.LastMessage()));
+    }
+
     fw::_DestroyImplicitWindows();
-    fw::SetDialogService(previous);
 }
 BENCHMARK(BM_LoadDataPress)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 

@@ -2,9 +2,6 @@
 
 #include "bifactorindices.h"
 #include "date.h"
-#include "dialogservice.h"
-#include "exceptions.h"
-#include "filetypes1.h"
 #include "loadingfile.h"
 #include "loadingtable.h"
 #include "reliabilityreport.h"
@@ -26,22 +23,17 @@ bool CountFromText(const QString& text, std::int64_t& count) {
     return true;
 }
 
-void Reject(AnalysisHost& host, const QString& message) {
-    fw::MessageDialog::Show(message);
-    host.FocusCount();
-}
-
 }  // namespace
 
 QString FactorCountMessage(std::int64_t k) {
     return QStringLiteral("Number of factors is ") + fw::Str(k) + QStringLiteral(".  Must be 2-99.");
 }
 
-bool RunAnalysis(AnalysisHost& host) {
+RunOutcome RunAnalysis(AnalysisHost& host) {
     std::int64_t n = 0;
     if (!CountFromText(host.CountText(), n) || n < 3 || n > 999) {
-        Reject(host, QString::fromUtf16(kCountMessage));
-        return false;
+        host.ShowRejection(QString::fromUtf16(kCountMessage));
+        return RunOutcome::CountRejected;
     }
 
     // A run in progress: Print is available, Save is not; Clear is left alone.
@@ -49,15 +41,14 @@ bool RunAnalysis(AnalysisHost& host) {
     host.SetPrintEnabled(true);
     LoadingTable table(n);
 
-    const QString filter = fw::Deref(FileTypes1::Text(), "file type FileTypes1.Text").ToText();
-    const QString fileName = LoadingFile::Read(fw::GetOpenFolderItem(filter), table);
+    const QString fileName = LoadingFile::Read(host.ChooseLoadingsFile(), table);
 
     table.CutNames();
     std::vector<GroupFactor> groups = table.IdentifyGroups();
     const auto k = static_cast<std::int64_t>(groups.size());
     if (k < 2 || k > 99) {
-        Reject(host, FactorCountMessage(k));
-        return false;
+        host.ShowRejection(FactorCountMessage(k));
+        return RunOutcome::FactorsRejected;
     }
 
     const BifactorIndices indices = ComputeIndices(table, groups);
@@ -69,7 +60,7 @@ bool RunAnalysis(AnalysisHost& host) {
     host.SetSaveEnabled(true);
     host.SetPrintEnabled(true);
     host.SetClearEnabled(true);
-    return false;
+    return RunOutcome::ReportComplete;
 }
 
 }  // namespace analysis

@@ -161,7 +161,7 @@ void ReliabilityReport::WriteFactorSection(std::int64_t n, const ModelIndices& m
     Append(row(QStringLiteral("Other Factors"), model.omega - model.omegaH,
                [](const GroupFactor& f) { return f.omegaS - f.omegaHS; }));
     Append(rule);
-    Append(Spaces(8) + QString::fromUtf16(kCopyrightNotice) + kLineEnd);
+    Append(Spaces(8) + host_.ReportNotice() + kLineEnd);
 }
 
 }  // namespace analysis

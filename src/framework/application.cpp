@@ -5,6 +5,7 @@
 #include "menu.h"
 #include "printing.h"
 #include "qtdialogs.h"
+#include "testseam.h"
 #include "window.h"
 
 #include <QApplication>
@@ -14,106 +15,109 @@
 
 namespace fw {
 
-namespace {
-
+// Everything the runtime keeps for the process. The runtime owns it; the free
+// functions below reach it through g_current while the runtime exists.
 struct RuntimeState {
-    QApplication* ownedApp = nullptr;
+    std::unique_ptr<QApplication> ownedApp;  // when the runtime made the Qt application
     bool installedDialogs = false;
     bool installedPrinter = false;
     QtDialogService qtDialogs;
     QtPrinterDialogService qtPrinter;
     std::function<void()> lateStartup;
+    std::unique_ptr<Application> app;  // the program's application object
+    bool quitRequested = false;
+    int exitCode = 0;
+    int beeps = 0;
+    bool hiDpi = false;
+    bool inMainLoop = false;
 };
 
-RuntimeState* g_runtime = nullptr;
-std::unique_ptr<Application> g_app;
-bool g_quitRequested = false;
-int g_exitCode = 0;
-int g_beeps = 0;
-bool g_hiDpi = false;
-bool g_inMainLoop = false;
+namespace {
+
+RuntimeState* g_current = nullptr;  // the state of the runtime that exists, if any
 
 }  // namespace
 
-Runtime::Runtime(int& argc, char** argv) {
-    auto* state = new RuntimeState;
+Runtime::Runtime(int& argc, char** argv) : state_(std::make_unique<RuntimeState>()) {
     if (QCoreApplication::instance() == nullptr) {
-        state->ownedApp = new QApplication(argc, argv);
+        state_->ownedApp = std::make_unique<QApplication>(argc, argv);
     }
     // The program ends only when it asks to (Quit); hiding the splash before
     // the main window shows must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     if (CurrentDialogService() == nullptr) {
-        SetDialogService(&state->qtDialogs);
-        state->installedDialogs = true;
+        SetDialogService(&state_->qtDialogs);
+        state_->installedDialogs = true;
     }
     if (CurrentPrinterDialogService() == nullptr) {
-        SetPrinterDialogService(&state->qtPrinter);
-        state->installedPrinter = true;
+        SetPrinterDialogService(&state_->qtPrinter);
+        state_->installedPrinter = true;
     }
-    g_runtime = state;
+    g_current = state_.get();
 }
 
 Runtime::~Runtime() {
     // Finalisers: windows and the application object go while Qt still runs.
     _DestroyImplicitWindows();
     _DestroyAppObject();
-    RuntimeState* state = g_runtime;
-    g_runtime = nullptr;
-    if (state == nullptr) return;
-    if (state->installedDialogs && CurrentDialogService() == &state->qtDialogs) SetDialogService(nullptr);
-    if (state->installedPrinter && CurrentPrinterDialogService() == &state->qtPrinter) {
+    if (state_->installedDialogs && CurrentDialogService() == &state_->qtDialogs) SetDialogService(nullptr);
+    if (state_->installedPrinter && CurrentPrinterDialogService() == &state_->qtPrinter) {
         SetPrinterDialogService(nullptr);
     }
-    delete state->ownedApp;
-    delete state;
+    state_->ownedApp.reset();
+    g_current = nullptr;
 }
 
 void Runtime::_RunFrameworkInitialization(std::function<void()> callback) {
-    if (g_runtime != nullptr) g_runtime->lateStartup = std::move(callback);
+    state_->lateStartup = std::move(callback);
 }
 
 int Runtime::Run() {
-    if (g_runtime != nullptr && g_runtime->lateStartup) {
+    if (state_->lateStartup) {
         // Runs as the first thing the event loop does.
         QTimer::singleShot(0, [] {
-            if (g_runtime == nullptr) return;
-            std::function<void()> callback = std::move(g_runtime->lateStartup);
-            g_runtime->lateStartup = nullptr;
+            if (g_current == nullptr) return;
+            std::function<void()> callback = std::move(g_current->lateStartup);
+            g_current->lateStartup = nullptr;
             if (callback) Guard(callback);
         });
     }
-    if (g_quitRequested) {
+    if (state_->quitRequested) {
         // Quit was asked for before the loop started: honour it.
-        return g_exitCode;
+        return state_->exitCode;
     }
-    g_inMainLoop = true;
+    state_->inMainLoop = true;
     const int code = QCoreApplication::exec();
-    g_inMainLoop = false;
-    return g_quitRequested ? g_exitCode : code;
+    state_->inMainLoop = false;
+    return state_->quitRequested ? state_->exitCode : code;
 }
 
 void Quit(int exitCode) {
-    g_quitRequested = true;
-    g_exitCode = exitCode;
+    if (g_current == nullptr) return;
+    g_current->quitRequested = true;
+    g_current->exitCode = exitCode;
     // Only the running main loop is told; outside it (tests driving windows
     // directly) the request is recorded, and Run() honours it.
-    if (g_inMainLoop) QCoreApplication::exit(exitCode);
-}
-
-bool QuitRequested() noexcept { return g_quitRequested; }
-int QuitExitCode() noexcept { return g_exitCode; }
-void _ResetQuitRequest() noexcept {
-    g_quitRequested = false;
-    g_exitCode = 0;
+    if (g_current->inMainLoop) QCoreApplication::exit(exitCode);
 }
 
 void Beep() {
-    ++g_beeps;
+    if (g_current != nullptr) ++g_current->beeps;
     QApplication::beep();
 }
 
-int BeepCount() noexcept { return g_beeps; }
+namespace testseam {
+
+bool QuitRequested() noexcept { return g_current != nullptr && g_current->quitRequested; }
+int QuitExitCode() noexcept { return g_current != nullptr ? g_current->exitCode : 0; }
+void _ResetQuitRequest() noexcept {
+    if (g_current == nullptr) return;
+    g_current->quitRequested = false;
+    g_current->exitCode = 0;
+}
+int BeepCount() noexcept { return g_current != nullptr ? g_current->beeps : 0; }
+
+}  // namespace testseam
 
 Application::Application() = default;
 Application::~Application() = default;
@@ -139,13 +143,19 @@ void Application::_x_SetVersionData(std::int64_t majorVersion, std::int64_t mino
 
 void Application::SetMenuBar(std::shared_ptr<fw::MenuBar> bar) { menuBar_ = std::move(bar); }
 
-void Application::_SetSupportsHiDPI(bool supported) { g_hiDpi = supported; }
-bool Application::SupportsHiDPI() { return g_hiDpi; }
+void Application::_SetSupportsHiDPI(bool supported) {
+    if (g_current != nullptr) g_current->hiDpi = supported;
+}
+bool Application::SupportsHiDPI() { return g_current != nullptr && g_current->hiDpi; }
 
 bool Application::IsEventImplemented(const QString&) const { return false; }
 
-void _RuntimeRegisterAppObject(std::unique_ptr<Application> app) { g_app = std::move(app); }
-Application* App() noexcept { return g_app.get(); }
-void _DestroyAppObject() noexcept { g_app.reset(); }
+void _RuntimeRegisterAppObject(std::unique_ptr<Application> app) {
+    if (g_current != nullptr) g_current->app = std::move(app);
+}
+Application* App() noexcept { return g_current != nullptr ? g_current->app.get() : nullptr; }
+void _DestroyAppObject() noexcept {
+    if (g_current != nullptr) g_current->app.reset();
+}
 
 }  // namespace fw

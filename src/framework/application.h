@@ -4,19 +4,22 @@
 // code), the program's application object with its version data and shared
 // menu bar, and the process-wide services Quit and Beep.
 //
-// Start-up, in the program's main():
+// Start-up, as the program's start-up code does it (src/shell/startup.cpp):
 //
 //     fw::Runtime runtime(argc, argv);          // creates the Qt application
-//     ... early start-up: file types, the application object ...
+//     ... early start-up: the file types, then the application object:
 //     auto app = std::make_unique<Lumivar>();
+//     app->Constructor();
 //     app->_x_SetVersionData(3, 1, 0, 0, 3, notice, "3.1", "Lumivar");
-//     app->SetMenuBar(MenuBar1::MenuBar1());
+//     app->SetMenuBar(MenuBar1::Instance());
 //     fw::_RuntimeRegisterAppObject(std::move(app));
 //     runtime._RunFrameworkInitialization([] { _LateStartup(); });
 //     return runtime.Run();                      // the exit code given to Quit
 //
 // The runtime's destructor runs the finalisers: it destroys the implicit
 // windows and the application object while the Qt application still exists.
+// The runtime keeps the process's state (the Quit request, the application
+// object, ...); without a runtime, Quit and the application object do nothing.
 
 #include <QString>
 
@@ -27,6 +30,7 @@
 namespace fw {
 
 class MenuBar;
+struct RuntimeState;
 
 // One per process. Creates the QApplication (or adopts one that already
 // exists, as a test's main may have made), installs the Qt dialog services
@@ -45,20 +49,17 @@ public:
 
     // The event loop. Returns when Quit is called, with Quit's exit code.
     int Run();
+
+private:
+    std::unique_ptr<RuntimeState> state_;
 };
 
 // Asks the application to end with `exitCode`: the event loop returns it.
-// Outside a running loop it only records the request (see QuitRequested).
+// Outside a running loop it only records the request, which Run honours.
 void Quit(int exitCode = 0);
-// Whether Quit has been called, and its latest exit code (for tests).
-bool QuitRequested() noexcept;
-int QuitExitCode() noexcept;
-// Forgets an earlier Quit request (for tests).
-void _ResetQuitRequest() noexcept;
 
 // Sounds the platform's beep and counts it.
 void Beep();
-int BeepCount() noexcept;
 
 // The program's application object. A program derives its own class from it,
 // creates one instance during start-up and registers it with

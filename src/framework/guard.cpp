@@ -2,6 +2,7 @@
 
 #include "dialogservice.h"
 #include "exceptions.h"
+#include "testseam.h"
 
 #include <QtGlobal>
 
@@ -59,6 +60,6 @@ void UnhandledException(const std::exception_ptr& error) noexcept {
     qWarning("%s", qPrintable(text));
 }
 
-int UnhandledExceptionCount() noexcept { return g_count; }
+int testseam::UnhandledExceptionCount() noexcept { return g_count; }
 
 }  // namespace fw

@@ -25,9 +25,6 @@ QString UnhandledExceptionMessage(const std::exception_ptr& error);
 // if the message cannot be shown it is written to the log instead.
 void UnhandledException(const std::exception_ptr& error) noexcept;
 
-// How many times the routine has run in this process (for tests).
-int UnhandledExceptionCount() noexcept;
-
 // Runs f(); an exception that escapes it goes to UnhandledException.
 // Returns f's result, or `fallback` when f raised.
 template <class R, class F>

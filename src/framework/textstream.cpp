@@ -3,6 +3,7 @@
 #include "exceptions.h"
 #include "fileinfo_p.h"
 #include "safefile.h"
+#include "testseam.h"
 
 #include <QFileInfo>
 
@@ -112,11 +113,11 @@ std::optional<TextInputStream::Encoding> Utf16WithoutMark(const unsigned char* d
     return std::nullopt;
 }
 
-testing::OutputFault g_outputFault = testing::OutputFault::None;
+testseam::OutputFault g_outputFault = testseam::OutputFault::None;
 
-bool TakeFault(testing::OutputFault fault) {
+bool TakeFault(testseam::OutputFault fault) {
     if (g_outputFault != fault) return false;
-    g_outputFault = testing::OutputFault::None;
+    g_outputFault = testseam::OutputFault::None;
     return true;
 }
 
@@ -407,7 +408,7 @@ void TextInputStream::Close() {
 
 std::unique_ptr<TextOutputStream> TextOutputStream::Create(const FolderItemPtr& item) {
     const FolderItem& target = Deref(item.get(), "file");
-    if (TakeFault(testing::OutputFault::Create)) {
+    if (TakeFault(testseam::OutputFault::Create)) {
         throw IOException(
             QStringLiteral("The file %1 could not be created: Permission denied.").arg(Quoted(target.Name())));
     }
@@ -432,7 +433,7 @@ void TextOutputStream::WriteLine(const QString& text) {
         throw IOException(QStringLiteral("The file %1 is closed; nothing more can be written to it.").arg(Quoted(name_)));
     }
     if (failed_) Fail(QStringLiteral("an earlier write failed"));
-    if (TakeFault(testing::OutputFault::Write)) Fail(QStringLiteral("No space left on device"));
+    if (TakeFault(testseam::OutputFault::Write)) Fail(QStringLiteral("No space left on device"));
     QByteArray bytes = text.toUtf8();
     bytes.append("\r\n", 2);
     try {
@@ -450,15 +451,13 @@ void TextOutputStream::Close() {
         writer_->Discard();
         throw IOException(QStringLiteral("The file %1 could not be written: an earlier write failed.").arg(Quoted(name_)));
     }
-    if (TakeFault(testing::OutputFault::Commit)) {
+    if (TakeFault(testseam::OutputFault::Commit)) {
         writer_->Discard();
         throw IOException(QStringLiteral("The file %1 could not be written: No space left on device.").arg(Quoted(name_)));
     }
     writer_->Commit();
 }
 
-namespace testing {
-void InjectOutputFault(OutputFault fault) { g_outputFault = fault; }
-}  // namespace testing
+void testseam::InjectOutputFault(OutputFault fault) { g_outputFault = fault; }
 
 }  // namespace fw

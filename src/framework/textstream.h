@@ -119,13 +119,4 @@ private:
     bool closed_ = false;
 };
 
-// Test seam: lets a test simulate a full disk or a missing permission, which
-// a test running with full rights cannot otherwise produce. Program code never
-// calls it. The injected fault applies once, to the next matching operation of
-// any TextOutputStream.
-namespace testing {
-enum class OutputFault { None, Create, Write, Commit };
-void InjectOutputFault(OutputFault fault);
-}  // namespace testing
-
 }  // namespace fw

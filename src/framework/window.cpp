@@ -3,6 +3,7 @@
 #include "exceptions.h"
 #include "guard.h"
 #include "menu.h"
+#include "testseam.h"
 #include "widgets_p.h"
 
 #include <QAction>
@@ -575,7 +576,7 @@ void _DestroyImplicitWindows() {
     windows.clear();
 }
 
-std::size_t _ImplicitWindowCount() { return ImplicitWindows().size(); }
+std::size_t testseam::_ImplicitWindowCount() { return ImplicitWindows().size(); }
 
 Window* FrontWindow() { return Window::FromWidget(QApplication::activeWindow()); }
 

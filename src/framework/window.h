@@ -309,7 +309,6 @@ Window* _GetImplicitWindow(const QString& className);
 void _SetImplicitWindow(const QString& className, std::unique_ptr<Window> window);
 // Destroys every implicit window (the runtime's finalisers; tests).
 void _DestroyImplicitWindows();
-std::size_t _ImplicitWindowCount();
 
 // The current window of `className`; when there is none, creates a T, builds
 // it (Constructor) and makes it the current one. A window whose construction

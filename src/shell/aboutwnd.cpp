@@ -1,8 +1,8 @@
 #include "aboutwnd.h"
 
-#include "analysisrun.h"
 #include "controlwnd.h"
 #include "pictures.h"
+#include "product.h"
 #include "setproperties.h"
 
 namespace {
@@ -47,7 +47,7 @@ const fw::PropertyList& StaticText2List() {
             .Enum64("TextAlignment", 2)
             .Colour("TextColor", fw::Color{0x00, 0x7d, 0x80, 0x00})
             .Boolean("Transparent", true)
-            .Text("Value", QString::fromUtf16(analysis::kCopyrightNotice))
+            .Text("Value", QString::fromUtf16(product::kCopyrightNotice))
             .Boolean("Visible", true)
             .Boolean("Bold", false)
             .Boolean("Italic", false)

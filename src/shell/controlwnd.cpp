@@ -6,6 +6,7 @@
 #include "helpwnd.h"
 #include "menubar1.h"
 #include "pictures.h"
+#include "product.h"
 #include "text.h"
 #include "textstream.h"
 
@@ -246,7 +247,12 @@ public:
     explicit WindowHost(ControlWnd& window) : w_(window) {}
 
     QString CountText() override { return w_.VarFld()->Text(); }
-    void FocusCount() override { w_.VarFld()->SetFocus(); }
+    fw::FolderItemPtr ChooseLoadingsFile() override { return fw::GetOpenFolderItem(FileTypes1::TextFilter()); }
+    void ShowRejection(const QString& message) override {
+        fw::MessageDialog::Show(message);
+        w_.VarFld()->SetFocus();
+    }
+    QString ReportNotice() override { return QString::fromUtf16(product::kCopyrightNotice); }
     void AppendResult(const QString& piece) override {
         fw::TextArea& area = *w_.resultsFld();
         // Appended text begins on the area's last line (empty when the text
@@ -379,11 +385,11 @@ bool ControlWnd::clearBtn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t)
 
 bool ControlWnd::calcBtn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t) {
     WindowHost host(*this);
-    const bool consumed = analysis::RunAnalysis(host);
+    (void)analysis::RunAnalysis(host);
     // A rejected run appends nothing, and an exception leaves before this
     // line: either way the user keeps the view they had.
     host.ShowAppendedReport();
-    return consumed;
+    return false;
 }
 
 void ControlWnd::wCanvas_Open(fw::Canvas&) {
@@ -393,8 +399,7 @@ void ControlWnd::wCanvas_Open(fw::Canvas&) {
 }
 
 bool ControlWnd::saveBtn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t) {
-    const QString filter = fw::Deref(FileTypes1::Text(), "file type FileTypes1.Text").ToText();
-    const fw::FolderItemPtr item = fw::GetSaveFolderItem(filter, QStringLiteral("LumivarResults.txt"));
+    const fw::FolderItemPtr item = fw::GetSaveFolderItem(FileTypes1::TextFilter(), QStringLiteral("LumivarResults.txt"));
     if (!item) return false;  // cancelled
     // The stream writes to a temporary file and replaces the target only on
     // Close, so a failure on the way leaves an earlier file as it was.

@@ -1,5 +1,7 @@
 #include "filetypes1.h"
 
+#include "exceptions.h"
+
 #include <memory>
 
 namespace FileTypes1 {
@@ -50,6 +52,8 @@ void Build(fw::FileType*& slot, fw::FileType* (*accessor)(), const Fields& field
 fw::FileType* Text() { return pText; }
 fw::FileType* TextTab() { return pTextTab; }
 fw::FileType* TextData() { return pTextData; }
+
+QString TextFilter() { return fw::Deref(Text(), "file type FileTypes1.Text").ToText(); }
 
 void _Initialize() {
     Build(pText, &Text, {u"text/plain", u".dat;.text;.txt", u"????", u"public.text"});

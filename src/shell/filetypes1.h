@@ -16,6 +16,10 @@ fw::FileType* TextTab();
 // Data text: "text/data", ".dat". nullptr until _Initialize.
 fw::FileType* TextData();
 
+// Text's name, the filter of the open and save dialogs. Raises
+// fw::NilObjectException until _Initialize has run.
+QString TextFilter();
+
 // Builds and registers the three types, in the order Text, TextTab, TextData,
 // and appends each to AllFileTypes().
 void _Initialize();

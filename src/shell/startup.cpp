@@ -1,10 +1,10 @@
 #include "startup.h"
 
 #include "aboutwnd.h"
-#include "analysisrun.h"
 #include "filetypes1.h"
 #include "guard.h"
 #include "menubar1.h"
+#include "product.h"
 
 #include <exception>
 #include <memory>
@@ -58,7 +58,7 @@ void _InitFileTypes() { FileTypes1::_Initialize(); }
 void _NewAppInstance() {
     auto app = std::make_unique<Lumivar>();
     app->Constructor();
-    app->_x_SetVersionData(3, 1, 0, 0, 3, QString::fromUtf16(analysis::kCopyrightNotice),
+    app->_x_SetVersionData(3, 1, 0, 0, 3, QString::fromUtf16(product::kCopyrightNotice),
                            QStringLiteral("3.1"), QStringLiteral("Lumivar"));
     app->SetMenuBar(MenuBar1::Instance());
     fw::_RuntimeRegisterAppObject(std::move(app));

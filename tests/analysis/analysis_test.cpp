@@ -3,8 +3,10 @@
 #include "date.h"
 #include "exceptions.h"
 #include "loadingtable.h"
+#include "product.h"
+#include "recordinghost.h"
 #include "reliabilityreport.h"
-#include "testsupport.h"
+#include "testfiles.h"
 #include "text.h"
 #include "textstream.h"
 
@@ -16,10 +18,13 @@
 
 namespace {
 
-using testsupport::DataPath;
+using analysis::RunOutcome;
 using testsupport::RecordingHost;
-using testsupport::ScriptedDialogs;
 using testsupport::TempFolder;
+
+QString DataPath(const char* name) { return QStringLiteral(LUMIVAR_ANALYSIS_TEST_DATA "/") + QLatin1String(name); }
+
+QString Notice() { return QString::fromUtf16(product::kCopyrightNotice); }
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kFactorsIsOne = QStringLiteral("Number of factors is 1.  Must be 2-99.");
@@ -40,15 +45,12 @@ QString Golden14() {
 
 class AnalysisRun : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::EnsureFileTypes(); }
-
     // One press of "Load Data" with this count, the dialog answering `path`
-    // (nullopt: cancelled).
+    // (nullopt: cancelled). Notes how the run ended in `outcome`.
     RecordingHost Run(const QString& count, const std::optional<QString>& path, QString results = QString()) {
-        RecordingHost host(count);
+        RecordingHost host(count, path);
         host.results = std::move(results);
-        dialogs.AnswerOpen(path);
-        EXPECT_FALSE(analysis::RunAnalysis(host));
+        outcome = analysis::RunAnalysis(host);
         return host;
     }
 
@@ -57,7 +59,7 @@ protected:
         return folder.Write(name, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     }
 
-    ScriptedDialogs dialogs;
+    std::optional<RunOutcome> outcome;
     TempFolder folder;
 };
 
@@ -68,13 +70,12 @@ TEST_F(AnalysisRun, CountsOutside3To999AreRejectedBeforeAnyDialog) {
     for (const char* count : {"", "2", "1000", "9999", "0", "-0.5", "-3", "abc", "1e400", "9223372036854775808",
                               "-9223372036854775809", "nan", "inf"}) {
         SCOPED_TRACE(count);
-        ScriptedDialogs local;
         RecordingHost host(QString::fromLatin1(count));
         host.results = QStringLiteral("earlier");
-        EXPECT_FALSE(analysis::RunAnalysis(host));
-        EXPECT_EQ(local.messages, QStringList{"Number of variables must be 3-999"});
+        EXPECT_EQ(analysis::RunAnalysis(host), RunOutcome::CountRejected);
+        EXPECT_EQ(host.messages, QStringList{"Number of variables must be 3-999"});
         EXPECT_EQ(host.focusCount, 1);
-        EXPECT_TRUE(local.openFilters.isEmpty());
+        EXPECT_EQ(host.fileRequests, 0);
         EXPECT_TRUE(host.buttonCalls.empty());
         EXPECT_EQ(host.results, QStringLiteral("earlier"));
     }
@@ -84,8 +85,9 @@ TEST_F(AnalysisRun, AcceptedCountsThenACancelledDialogGiveOneGroupFactor) {
     for (const char* count : {"3", "999", "3.9", " 14", "0014", "14abc", "1e2"}) {
         SCOPED_TRACE(count);
         const RecordingHost host = Run(QString::fromLatin1(count), std::nullopt);
-        EXPECT_EQ(dialogs.messages.takeLast(), kFactorsIsOne);
-        EXPECT_EQ(dialogs.openFilters.takeLast(), QStringLiteral("text/plain"));
+        EXPECT_EQ(outcome, RunOutcome::FactorsRejected);
+        EXPECT_EQ(host.messages, QStringList{kFactorsIsOne});
+        EXPECT_EQ(host.fileRequests, 1);  // the filter is the window's: see the main window's tests
         EXPECT_EQ(host.focusCount, 1);
         EXPECT_EQ(host.buttonCalls, kRunInProgress);  // Clear untouched
         EXPECT_TRUE(host.pieces.isEmpty());
@@ -94,7 +96,7 @@ TEST_F(AnalysisRun, AcceptedCountsThenACancelledDialogGiveOneGroupFactor) {
 
 TEST_F(AnalysisRun, AChosenFileThatIsGoneIsTreatedLikeACancel) {
     const RecordingHost host = Run(QStringLiteral("14"), folder.Path(QStringLiteral("gone.txt")));
-    EXPECT_EQ(dialogs.messages, QStringList{kFactorsIsOne});
+    EXPECT_EQ(host.messages, QStringList{kFactorsIsOne});
     EXPECT_EQ(host.buttonCalls, kRunInProgress);
     EXPECT_TRUE(host.pieces.isEmpty());
 }
@@ -106,7 +108,8 @@ TEST_F(AnalysisRun, FourteenVariableExampleMatchesTheGoldenReport) {
     const fw::Date before;
     const RecordingHost host = Run(QStringLiteral("14"), DataPath("example14.txt"));
     const fw::Date after;
-    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(outcome, RunOutcome::ReportComplete);
+    EXPECT_TRUE(host.messages.isEmpty());
     EXPECT_EQ(host.focusCount, 0);
     EXPECT_EQ(host.buttonCalls, kRunComplete);
     EXPECT_EQ(WithoutDateLine(host.results), WithoutDateLine(Golden14()));
@@ -149,7 +152,7 @@ TEST_F(AnalysisRun, TheReportArrivesInItsPieces) {
     EXPECT_EQ(host.pieces[20], kCrLf + kCrLf + kCrLf);
     EXPECT_EQ(host.pieces[22], QString(20, QLatin1Char(' ')) + QStringLiteral("  g") + QString(6, QLatin1Char(' ')));
     EXPECT_EQ(host.pieces[36], kCrLf + QStringLiteral("Source of Explained Variance in Factor Scores") + kCrLf);
-    EXPECT_EQ(host.pieces.last(), QStringLiteral("        ") + QString::fromUtf16(analysis::kCopyrightNotice) + kCrLf);
+    EXPECT_EQ(host.pieces.last(), QStringLiteral("        ") + Notice() + kCrLf);
     // No line of the report ends in a lone CR or LF.
     EXPECT_EQ(host.results.count(QLatin1Char('\n')), host.results.count(kCrLf));
     EXPECT_EQ(host.results.count(QLatin1Char('\r')), host.results.count(kCrLf));
@@ -183,7 +186,7 @@ TEST_F(AnalysisRun, ThirtyNineVariableExampleReproducesItsTables) {
         QStringLiteral("This Factor         .934    .076    .427    .166    .078    "),
         QStringLiteral("Other Factors       .049    .886    .473    .802    .855    "),
         QString(72, QLatin1Char('=')),
-        QStringLiteral("        ") + QString::fromUtf16(analysis::kCopyrightNotice),
+        QStringLiteral("        ") + Notice(),
         QString(),  // after the last line end
     };
     EXPECT_EQ(lines.mid(6 + 39 + 4), expected);
@@ -244,8 +247,8 @@ TEST_F(AnalysisRun, LineWidthsFollowTheNumberOfGroups) {
         for (int i = 0; i < c.n; ++i) rows << QStringLiteral("v%1\tG%2\t.6\t.3").arg(i).arg(i % c.k);
         const RecordingHost host = Run(QString::number(c.n), Rows(rows));
         if (c.message != 0) {
-            EXPECT_EQ(dialogs.messages.takeLast(),
-                      QStringLiteral("Number of factors is %1.  Must be 2-99.").arg(c.message));
+            EXPECT_EQ(host.messages,
+                      QStringList{QStringLiteral("Number of factors is %1.  Must be 2-99.").arg(c.message)});
             EXPECT_TRUE(host.pieces.isEmpty());
             EXPECT_EQ(host.buttonCalls, kRunInProgress);
             continue;
@@ -280,8 +283,7 @@ TEST_F(AnalysisRun, FileFaultsRaiseIOExceptionAndAppendNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingHost host(QStringLiteral("14"));
-        dialogs.AnswerOpen(c.path);
+        RecordingHost host(QStringLiteral("14"), c.path);
         try {
             analysis::RunAnalysis(host);
             ADD_FAILURE() << "no exception";
@@ -291,7 +293,7 @@ TEST_F(AnalysisRun, FileFaultsRaiseIOExceptionAndAppendNothing) {
         EXPECT_TRUE(host.pieces.isEmpty());
         EXPECT_EQ(host.buttonCalls, kRunInProgress);
         EXPECT_EQ(host.focusCount, 0);
-        EXPECT_TRUE(dialogs.messages.isEmpty());
+        EXPECT_TRUE(host.messages.isEmpty());
     }
 }
 
@@ -344,22 +346,20 @@ TEST_F(AnalysisRun, ABinaryFileEndsTheRunCleanly) {
     const QString path = folder.Write(QStringLiteral("binary.bin"), binary);
     for (const char* count : {"3", "14", "999"}) {
         SCOPED_TRACE(count);
-        RecordingHost host(QString::fromLatin1(count));
-        dialogs.AnswerOpen(path);
+        RecordingHost host(QString::fromLatin1(count), path);
         try {
             analysis::RunAnalysis(host);
             // Either a complete report or a rejection of the groups.
             if (host.buttonCalls == kRunComplete) {
-                EXPECT_TRUE(host.results.endsWith(QString::fromUtf16(analysis::kCopyrightNotice) + kCrLf));
+                EXPECT_TRUE(host.results.endsWith(Notice() + kCrLf));
             } else {
-                EXPECT_EQ(dialogs.messages.size(), 1);
+                EXPECT_EQ(host.messages.size(), 1);
                 EXPECT_TRUE(host.pieces.isEmpty());
             }
         } catch (const fw::IOException& e) {
             EXPECT_TRUE(e.Message().contains(QStringLiteral("\"binary.bin\"")));
             EXPECT_TRUE(host.pieces.isEmpty());
         }
-        dialogs.messages.clear();
     }
 }
 

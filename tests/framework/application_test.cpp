@@ -6,6 +6,7 @@
 #include "qtdialogs.h"
 #include "scripteddialogs.h"
 #include "testmain.h"
+#include "testseam.h"
 #include "ui.h"
 
 #include <gtest/gtest.h>
@@ -51,12 +52,12 @@ TEST(UnhandledException, MessagesSayWhatFailedInPlainWords) {
 
 TEST(UnhandledException, GuardShowsTheMessageAndReturnsTheFallback) {
     fwtest::ScriptedDialogs dialogs;
-    const int before = fw::UnhandledExceptionCount();
+    const int before = fw::testseam::UnhandledExceptionCount();
     EXPECT_FALSE(fw::Guard([] { throw fw::IOException("Cannot read \"x\"."); }));
     EXPECT_EQ(fw::GuardValue(7, []() -> int { throw std::runtime_error("no"); }), 7);
     EXPECT_EQ(fw::GuardValue(7, [] { return 3; }), 3);
     EXPECT_TRUE(fw::Guard([] {}));
-    EXPECT_EQ(fw::UnhandledExceptionCount() - before, 2);
+    EXPECT_EQ(fw::testseam::UnhandledExceptionCount() - before, 2);
     EXPECT_EQ(dialogs.Messages().size(), 2);
     EXPECT_EQ(dialogs.Messages().first(), "Cannot read \"x\".");
 }
@@ -205,7 +206,7 @@ TEST(ApplicationObject, KeepsItsVersionDataAndMenuBar) {
 
 TEST(Runtime, FinalInitialisationRunsInTheLoopAndQuitEndsItWithItsCode) {
     fwtest::ScriptedDialogs dialogs;
-    fw::_ResetQuitRequest();
+    fw::testseam::_ResetQuitRequest();
     bool ran = false;
     fwtest::TheRuntime()._RunFrameworkInitialization([&] {
         ran = true;
@@ -216,22 +217,22 @@ TEST(Runtime, FinalInitialisationRunsInTheLoopAndQuitEndsItWithItsCode) {
     EXPECT_EQ(fwtest::TheRuntime().Run(), 4);
     EXPECT_TRUE(ran);
     EXPECT_EQ(dialogs.Messages(), QStringList{"Start-up could not read \"x\"."});
-    fw::_ResetQuitRequest();
+    fw::testseam::_ResetQuitRequest();
 }
 
 TEST(Runtime, QuitBeforeTheLoopStartsIsHonoured) {
-    fw::_ResetQuitRequest();
+    fw::testseam::_ResetQuitRequest();
     fw::Quit(0);
-    EXPECT_TRUE(fw::QuitRequested());
+    EXPECT_TRUE(fw::testseam::QuitRequested());
     EXPECT_EQ(fwtest::TheRuntime().Run(), 0);
-    fw::_ResetQuitRequest();
+    fw::testseam::_ResetQuitRequest();
 }
 
 TEST(Beep, IsCounted) {
-    const int before = fw::BeepCount();
+    const int before = fw::testseam::BeepCount();
     fw::Beep();
     fw::Beep();
-    EXPECT_EQ(fw::BeepCount() - before, 2);
+    EXPECT_EQ(fw::testseam::BeepCount() - before, 2);
 }
 
 TEST(Pictures, FoundByNameOrNil) {

@@ -6,6 +6,7 @@
 #include "exceptions.h"
 #include "realfaults.h"
 #include "safefile.h"
+#include "testfiles.h"  // PrintTo for QStrings
 #include "textstream.h"
 
 #include <QDir>
@@ -23,9 +24,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "framework.h"
 #include "scripteddialogs.h"
+#include "testseam.h"
 #include "ui.h"
 
 #include <gtest/gtest.h>
@@ -94,14 +95,14 @@ private:
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fw::_ResetQuitRequest();
+        fw::testseam::_ResetQuitRequest();
         bar = BuildBar();
         handling = std::make_unique<MenuWnd>(bar, true);
         handling->Constructor();
         plain = std::make_unique<MenuWnd>(bar, false);
         plain->Constructor();
     }
-    void TearDown() override { fw::_ResetQuitRequest(); }
+    void TearDown() override { fw::testseam::_ResetQuitRequest(); }
 
     std::shared_ptr<fw::MenuBar> bar;
     std::unique_ptr<MenuWnd> handling, plain;
@@ -139,24 +140,24 @@ TEST_F(MenuTest, EachWindowShowsItsOwnBarBuiltFromTheSharedOne) {
 TEST_F(MenuTest, FrontWindowHandlerRunsAndTrueMeansHandled) {
     fwtest::ChooseMenuItem(*handling, "FileQuit");
     EXPECT_EQ(handling->quitRuns, 1);
-    EXPECT_FALSE(fw::QuitRequested());  // handled: no class action
+    EXPECT_FALSE(fw::testseam::QuitRequested());  // handled: no class action
 }
 
 TEST_F(MenuTest, WithoutAHandlerTheItemClassActionApplies) {
     fwtest::ChooseMenuItem(*plain, "AboutItem");  // preferences item: nothing
-    EXPECT_FALSE(fw::QuitRequested());
+    EXPECT_FALSE(fw::testseam::QuitRequested());
     fwtest::ChooseMenuItem(*plain, "InfoItem");  // plain item: nothing
-    EXPECT_FALSE(fw::QuitRequested());
+    EXPECT_FALSE(fw::testseam::QuitRequested());
     fwtest::ChooseMenuItem(*plain, "FileQuit");  // quit item: quits with 0
-    EXPECT_TRUE(fw::QuitRequested());
-    EXPECT_EQ(fw::QuitExitCode(), 0);
+    EXPECT_TRUE(fw::testseam::QuitRequested());
+    EXPECT_EQ(fw::testseam::QuitExitCode(), 0);
     EXPECT_EQ(handling->quitRuns, 0);  // the other window's handler is not asked
 }
 
 TEST_F(MenuTest, HandlerReturningFalseFallsBackToTheClassAction) {
     fwtest::ChooseMenuItem(*handling, "InfoItem");
     EXPECT_EQ(handling->infoRuns, 1);
-    EXPECT_FALSE(fw::QuitRequested());
+    EXPECT_FALSE(fw::testseam::QuitRequested());
 }
 
 TEST_F(MenuTest, ExceptionInAMenuHandlerReachesTheRoutine) {

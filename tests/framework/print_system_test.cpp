@@ -1,6 +1,7 @@
 // Print jobs: the dialog's choices, text kept inside the printable area of
 // any paper, and jobs that the print system refuses or loses.
 
+#include "testseam.h"
 #include "framework.h"
 #include "pdftext.h"
 #include "printservice.h"
@@ -169,14 +170,14 @@ TEST(PrintJob, ReleasedOnTheWayOutOfAFailureWritesNothing) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(earlier), earlier.size());
     }
-    const int unhandledBefore = fw::UnhandledExceptionCount();
+    const int unhandledBefore = fw::testseam::UnhandledExceptionCount();
     try {
         fw::Graphics g(PdfSettings(pdf, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF())));
         PrintText(g, QStringLiteral("half a job"));
         throw fw::IOException(QStringLiteral("drawing failed"));
     } catch (const fw::IOException&) {
     }
-    EXPECT_EQ(fw::UnhandledExceptionCount(), unhandledBefore) << "only the first failure is reported";
+    EXPECT_EQ(fw::testseam::UnhandledExceptionCount(), unhandledBefore) << "only the first failure is reported";
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), earlier);

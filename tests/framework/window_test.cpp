@@ -3,6 +3,7 @@
 
 #include "framework.h"
 #include "scripteddialogs.h"
+#include "testseam.h"
 #include "ui.h"
 
 #include <gtest/gtest.h>
@@ -24,163 +25,66 @@ using fw::PropertyListBuilder;
 
 namespace {
 
+// The stored lists hold only the entries the tests look at, or that change
+// what they see; everything else keeps the framework's defaults.
+
 fw::PropertyList WindowList(std::int64_t width, std::int64_t height, bool resizeable, std::int64_t type = 0,
                             std::int64_t location = 0) {
     return PropertyListBuilder()
         .Integer("Width", width)
         .Integer("Height", height)
-        .Integer("MinimumWidth", 64)
-        .Integer("MinimumHeight", 64)
         .Integer("MaximumWidth", 800)
         .Integer("MaximumHeight", 900)
         .Enum64("Type", type)
         .Text("Title", "Test Window")
-        .Boolean("HasCloseButton", true)
-        .Boolean("HasMaximizeButton", false)
-        .Boolean("HasMinimizeButton", true)
-        .Boolean("HasFullScreenButton", false)
         .Boolean("Resizeable", resizeable)
-        .Boolean("Composite", false)
-        .Integer("MacProcID", 0)
-        .Boolean("FullScreen", false)
         .Enum64("DefaultLocation", location)
-        .Boolean("Visible", true)
         .Boolean("HasBackgroundColor", true)
         .Colour("BackgroundColor", fw::kWhite)
-        .Boolean("MenuBarVisible", true)
-        .Boolean("LiveResize", true)
         .Build();
 }
 
 fw::PropertyList FieldList() {
     return PropertyListBuilder()
         .ControlHead("Fld", 149, 124, 60, 20, false, false, false, false, 0, true)
-        .Colour("BackgroundColor", fw::kWhite)
-        .Boolean("HasBorder", true)
-        .Boolean("Enabled", true)
-        .Text("Format", "")
-        .Text("Tooltip", "")
-        .Boolean("Password", false)
-        .Colour("TextColor", fw::kBlack)
-        .Boolean("Transparent", true)
-        .Boolean("AllowFocusRing", true)
-        .Boolean("Visible", true)
-        .Text("FontName", "System")
         .Single("FontSize", 12)
-        .Enum8("FontUnit", 0)
-        .Boolean("Bold", false)
-        .Boolean("Italic", false)
-        .Boolean("Underline", false)
-        .Text("Hint", "")
-        .Text("Value", "")
-        .Boolean("AllowTabs", false)
         .Enum64("TextAlignment", 2)
-        .Boolean("AllowSpellChecking", false)
         .Integer("MaximumCharactersAllowed", 4)
-        .Text("ValidationMask", "")
-        .Boolean("ReadOnly", false)
-        .Text("DataSource", "")
-        .Text("DataField", "")
-        .Text("InitialParent", "")
         .Build();
 }
 
 fw::PropertyList ButtonList(const QString& name, std::int64_t left, const QString& caption, bool enabled) {
     return PropertyListBuilder()
         .ControlHead(name, left, 170, 100, 40, false, false, false, false, 4, false)
-        .Enum64("MacButtonStyle", 0)
-        .Boolean("Cancel", false)
         .Text("Caption", caption)
-        .Boolean("Default", true)
         .Boolean("Enabled", enabled)
         .Text("Tooltip", "Tip of " + caption)
-        .Boolean("Transparent", true)
-        .Boolean("Visible", true)
-        .Text("FontName", "System")
         .Single("FontSize", 16)
-        .Enum8("FontUnit", 0)
         .Boolean("Bold", true)
-        .Boolean("Italic", false)
-        .Boolean("Underline", false)
-        .Text("InitialParent", "")
         .Build();
 }
 
 fw::PropertyList LabelList() {
     return PropertyListBuilder()
         .ControlHead("Lbl", 20, 124, 123, 20, false, false, false, false, 3, true)
-        .Boolean("Enabled", true)
-        .Text("Tooltip", "")
-        .Boolean("Multiline", false)
-        .Boolean("Selectable", false)
         .Enum64("TextAlignment", 3)
         .Colour("TextColor", fw::Color{0x00, 0x7d, 0x80, 0x00})
-        .Boolean("Transparent", false)
         .Text("Value", "Number of variables:")
-        .Boolean("Visible", true)
-        .Boolean("Bold", true)
-        .Boolean("Italic", false)
-        .Text("FontName", "System")
-        .Boolean("Underline", false)
-        .Single("FontSize", 12)
-        .Enum8("FontUnit", 0)
-        .Text("DataSource", "")
-        .Text("DataField", "")
-        .Text("InitialParent", "")
         .Build();
 }
 
 fw::PropertyList AreaList() {
     return PropertyListBuilder()
         .ControlHead("Area", 20, 220, 360, 60, true, true, true, true, 12, false)
-        .Colour("BackgroundColor", fw::kWhite)
-        .Boolean("HasBorder", true)
-        .Boolean("Enabled", true)
-        .Text("Format", "")
-        .Text("Tooltip", "")
-        .Boolean("HideSelection", true)
-        .Double("LineHeight", 0)
-        .Double("LineSpacing", 1)
         .Boolean("Multiline", true)
         .Boolean("HasHorizontalScrollbar", true)
-        .Boolean("HasVerticalScrollbar", true)
-        .Boolean("AllowStyledText", true)
-        .Colour("TextColor", fw::kBlack)
-        .Boolean("Transparent", true)
-        .Boolean("AllowFocusRing", true)
-        .Boolean("Visible", true)
-        .Boolean("Bold", false)
-        .Boolean("Italic", false)
         .Text("FontName", "courier")
         .Single("FontSize", 10)
-        .Enum8("FontUnit", 0)
-        .Boolean("Underline", false)
-        .Text("Value", "")
-        .Boolean("AllowTabs", true)
-        .Enum64("TextAlignment", 0)
-        .Boolean("AllowSpellChecking", false)
-        .Integer("MaximumCharactersAllowed", 0)
-        .Text("ValidationMask", "")
-        .Boolean("ReadOnly", false)
-        .Text("DataSource", "")
-        .Text("DataField", "")
         .Build();
 }
 
 fw::PropertyList CanvasList() {
-    return PropertyListBuilder()
-        .ControlHead("Cnv", 11, 4, 64, 65, false, false, false, false, 9, false)
-        .Boolean("Enabled", true)
-        .Text("Tooltip", "")
-        .Boolean("AllowFocusRing", true)
-        .Boolean("Visible", true)
-        .Boolean("AllowFocus", false)
-        .Boolean("AllowTabs", false)
-        .Boolean("Transparent", true)
-        .Boolean("DoubleBuffer", false)
-        .Boolean("Transparent", true)
-        .Text("InitialParent", "")
-        .Build();
+    return PropertyListBuilder().ControlHead("Cnv", 11, 4, 64, 65, false, false, false, false, 9, false).Build();
 }
 
 fw::PropertyList TimerList(std::int64_t mode, std::int64_t period) {
@@ -312,10 +216,10 @@ TEST_F(WindowTest, StoredPropertiesLandOnTheWidgets) {
 }
 
 TEST_F(WindowTest, KeyFilterSeesEveryTypedKeyAndConsumesTheRejectedOnes) {
-    const int beeps = fw::BeepCount();
+    const int beeps = fw::testseam::BeepCount();
     fwtest::TypeText(*window->Fld(), "7a.- 8");
     EXPECT_EQ(window->Fld()->Text(), "78");
-    EXPECT_EQ(fw::BeepCount() - beeps, 4);
+    EXPECT_EQ(fw::testseam::BeepCount() - beeps, 4);
     // Backspace passes the filter and edits the field.
     fwtest::PressKey(*window->Fld(), Qt::Key_Backspace);
     EXPECT_EQ(window->Fld()->Text(), "7");
@@ -741,7 +645,7 @@ TEST(ImplicitWindows, OneInstancePerClassNameCreatedOnFirstReference) {
     EXPECT_EQ(g_built, 1);
     EXPECT_THROW(fw::GetImplicitWindow<TestWnd>("CountedWnd.CountedWnd"), fw::IllegalCastException);
     fw::_DestroyImplicitWindows();
-    EXPECT_EQ(fw::_ImplicitWindowCount(), 0u);
+    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 0u);
 }
 
 TEST(ImplicitWindows, AWindowWhoseBuildingFailsIsNotKept) {

@@ -6,8 +6,6 @@
 #include <QTest>
 #include <QWidget>
 
-#include <ostream>
-
 namespace fwtest {
 
 void ShowAndActivate(fw::Window& window) {
@@ -59,7 +57,3 @@ int PdfPageCount(const QString& path) {
 std::string Str(const QString& text) { return text.toStdString(); }
 
 }  // namespace fwtest
-
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE

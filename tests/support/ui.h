@@ -4,6 +4,7 @@
 // controls' widgets, menu items chosen through the window's own menu bar.
 
 #include "control.h"
+#include "testfiles.h"  // PrintTo for QStrings
 #include "window.h"
 
 #include <QPoint>
@@ -40,8 +41,3 @@ int PdfPageCount(const QString& path);
 std::string Str(const QString& text);
 
 }  // namespace fwtest
-
-// Lets gtest print QStrings.
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString& text, std::ostream* os);
-QT_END_NAMESPACE

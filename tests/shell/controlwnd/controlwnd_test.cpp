@@ -9,8 +9,10 @@
 #include "helpwnd.h"
 #include "pdftext.h"
 #include "printservice.h"
+#include "product.h"
 #include "realfaults.h"
 #include "scripteddialogs.h"
+#include "testseam.h"
 #include "textstream.h"
 #include "ui.h"
 
@@ -49,7 +51,7 @@ using fwtest::Str;
 using fwtest::TypeText;
 
 const QString kCountMessage = QString::fromUtf16(analysis::kCountMessage);
-const QString kFooter = QString::fromUtf16(analysis::kCopyrightNotice);
+const QString kFooter = QString::fromUtf16(product::kCopyrightNotice);
 
 // A loadings file of n variables spread over k group factors (round robin),
 // with loadings that give every variable a communality below 1.
@@ -81,7 +83,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        fw::_ResetQuitRequest();
+        fw::testseam::_ResetQuitRequest();
         loadings = dir.filePath(QStringLiteral("loadings.txt"));
         WriteLoadings(loadings, 12, 3);
         w = &ControlWnd::Instance();
@@ -89,9 +91,9 @@ protected:
     }
 
     void TearDown() override {
-        fw::testing::InjectOutputFault(fw::testing::OutputFault::None);
+        fw::testseam::InjectOutputFault(fw::testseam::OutputFault::None);
         fw::_DestroyImplicitWindows();
-        fw::_ResetQuitRequest();
+        fw::testseam::_ResetQuitRequest();
         QCoreApplication::processEvents();
     }
 
@@ -224,7 +226,7 @@ TEST_F(ControlWndTest, StoredListsHoldEveryEntryOfTheirKind) {
 
 TEST_F(ControlWndTest, OneWindowForEveryReferenceAndItsMenuItemsByClass) {
     EXPECT_EQ(&ControlWnd::Instance(), w);
-    EXPECT_EQ(fw::_ImplicitWindowCount(), 1u);
+    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 1u);
 
     EXPECT_EQ(w->FileQuit()->ClassName(), QStringLiteral("QuitMenuItem"));
     EXPECT_EQ(w->AboutItem()->ClassName(), QStringLiteral("PrefsMenuItem"));
@@ -272,10 +274,10 @@ TEST_F(ControlWndTest, CountFieldTakesDigitsBackspaceAndTabOnly) {
         field.SetText(QStringLiteral("12"));
         field.SetFocus();
         field.LineEdit()->setCursorPosition(2);
-        const int before = fw::BeepCount();
+        const int before = fw::testseam::BeepCount();
         c.press(field);
         EXPECT_EQ(field.Text(), c.expected);
-        EXPECT_EQ(fw::BeepCount() - before, c.beeps);
+        EXPECT_EQ(fw::testseam::BeepCount() - before, c.beeps);
     }
     EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
@@ -289,9 +291,9 @@ TEST_F(ControlWndTest, KeyFilterJudgesTheFirstCharacterOfTheKeyText) {
                  {QString(QChar(9)), false}, {QString(QChar(13)), true}, {QString(QChar(27)), true},
                  {QString(QChar(127)), true}, {"/", true}, {":", true}};
     for (const auto& c : cases) {
-        const int before = fw::BeepCount();
+        const int before = fw::testseam::BeepCount();
         EXPECT_EQ(w->VarFld_KeyDown(field, c.key), c.consumed) << Str(c.key);
-        EXPECT_EQ(fw::BeepCount() - before, c.consumed ? 1 : 0) << Str(c.key);
+        EXPECT_EQ(fw::testseam::BeepCount() - before, c.consumed ? 1 : 0) << Str(c.key);
     }
 }
 
@@ -493,7 +495,7 @@ TEST_F(ControlWndTest, ButtonStatesForEveryWayARunEnds) {
         if (c.afterReport) CompleteReport();
         const QString before = w->resultsFld()->Text();
         dialogs.ClearMessages();
-        const int unhandledBefore = fw::UnhandledExceptionCount();
+        const int unhandledBefore = fw::testseam::UnhandledExceptionCount();
 
         if (c.message == kCountMessage) {
             PressLoadData(c.count);
@@ -503,7 +505,7 @@ TEST_F(ControlWndTest, ButtonStatesForEveryWayARunEnds) {
 
         EXPECT_EQ(ButtonStates(), c.expected);
         const bool exception = c.file == shortFile;
-        EXPECT_EQ(fw::UnhandledExceptionCount() - unhandledBefore, exception ? 1 : 0);
+        EXPECT_EQ(fw::testseam::UnhandledExceptionCount() - unhandledBefore, exception ? 1 : 0);
         if (exception) {
             ASSERT_EQ(dialogs.Messages().size(), 1);
             EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("short.txt"))) << Str(dialogs.Messages()[0]);
@@ -559,7 +561,7 @@ TEST_F(ControlWndTest, HelpButtonShowsOneHelpWindow) {
     fwtest::ShowAndActivate(*w);
     Click(*w->Info());
     EXPECT_EQ(&helpWnd::Instance(), help);
-    EXPECT_EQ(fw::_ImplicitWindowCount(), 2u);
+    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 2u);
     EXPECT_TRUE(w->IsShown());
 }
 
@@ -607,7 +609,7 @@ TEST_F(ControlWndTest, CancelledSaveWritesNothing) {
 }
 
 TEST_F(ControlWndTest, FailedSaveLeavesTheEarlierFileAndReportsTheFile) {
-    using Fault = fw::testing::OutputFault;
+    using Fault = fw::testseam::OutputFault;
     const QByteArray earlier = "an earlier file\r\n";
     struct Case {
         const char* what;
@@ -632,13 +634,13 @@ TEST_F(ControlWndTest, FailedSaveLeavesTheEarlierFileAndReportsTheFile) {
             f.write(earlier);
         }
         dialogs.ClearMessages();
-        const int unhandledBefore = fw::UnhandledExceptionCount();
-        fw::testing::InjectOutputFault(c.fault);
+        const int unhandledBefore = fw::testseam::UnhandledExceptionCount();
+        fw::testseam::InjectOutputFault(c.fault);
         dialogs.AnswerSave(path);
         Click(*w->saveBtn());
-        fw::testing::InjectOutputFault(Fault::None);
+        fw::testseam::InjectOutputFault(Fault::None);
 
-        EXPECT_EQ(fw::UnhandledExceptionCount() - unhandledBefore, 1);
+        EXPECT_EQ(fw::testseam::UnhandledExceptionCount() - unhandledBefore, 1);
         ASSERT_EQ(dialogs.Messages().size(), 1);
         EXPECT_TRUE(dialogs.Messages()[0].contains(QStringLiteral("results.txt"))) << Str(dialogs.Messages()[0]);
         if (c.inMissingFolder) {
@@ -821,11 +823,11 @@ TEST_F(ControlWndTest, PrintToAFullDiskReportsTheFileAndKeepsTheEarlierOne) {
     disk.LeaveFree(0);
 
     CompleteReport();
-    const int unhandledBefore = fw::UnhandledExceptionCount();
+    const int unhandledBefore = fw::testseam::UnhandledExceptionCount();
     dialogs.PrintToPdf(path);
     Click(*w->printBtn());
 
-    EXPECT_EQ(fw::UnhandledExceptionCount() - unhandledBefore, 1);
+    EXPECT_EQ(fw::testseam::UnhandledExceptionCount() - unhandledBefore, 1);
     ASSERT_EQ(dialogs.Messages().size(), 1);
     const QString message = dialogs.Messages()[0];
     EXPECT_TRUE(message.contains(QStringLiteral("results.pdf"))) << Str(message);
@@ -858,10 +860,10 @@ TEST_F(ControlWndTest, PrintToAPrinterThatDoesNotExistReportsThePrinter) {
             continue;  // started by an earlier test of this process
         }
         dialogs.ClearMessages();
-        const int unhandledBefore = fw::UnhandledExceptionCount();
+        const int unhandledBefore = fw::testseam::UnhandledExceptionCount();
         dialogs.PrintToPrinter(name);
         Click(*w->printBtn());
-        EXPECT_EQ(fw::UnhandledExceptionCount() - unhandledBefore, 1);
+        EXPECT_EQ(fw::testseam::UnhandledExceptionCount() - unhandledBefore, 1);
         ASSERT_EQ(dialogs.Messages().size(), 1);
         EXPECT_TRUE(dialogs.Messages()[0].contains(QLatin1Char('"') + name + QLatin1Char('"')))
             << Str(dialogs.Messages()[0]);
@@ -887,15 +889,15 @@ TEST_F(ControlWndTest, PrintToAQueueReportsAJobItRejects) {
         QString error;
         ASSERT_TRUE(service->AddQueue(name, accepts, &error)) << Str(error);
         dialogs.ClearMessages();
-        const int unhandledBefore = fw::UnhandledExceptionCount();
+        const int unhandledBefore = fw::testseam::UnhandledExceptionCount();
         dialogs.PrintToPrinter(name);
         Click(*w->printBtn());
         if (accepts) {
-            EXPECT_EQ(fw::UnhandledExceptionCount(), unhandledBefore);
+            EXPECT_EQ(fw::testseam::UnhandledExceptionCount(), unhandledBefore);
             EXPECT_TRUE(dialogs.Messages().isEmpty()) << Str(dialogs.LastMessage());
             continue;
         }
-        EXPECT_EQ(fw::UnhandledExceptionCount() - unhandledBefore, 1);
+        EXPECT_EQ(fw::testseam::UnhandledExceptionCount() - unhandledBefore, 1);
         ASSERT_EQ(dialogs.Messages().size(), 1);
         EXPECT_TRUE(dialogs.Messages()[0].contains(QLatin1Char('"') + name + QLatin1Char('"')))
             << Str(dialogs.Messages()[0]);

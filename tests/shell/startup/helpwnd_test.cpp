@@ -161,7 +161,7 @@ TEST_F(HelpWindowTest, ClosingItLeavesTheProgramRunning) {
     help.Widget()->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(help.IsShown());
-    EXPECT_FALSE(fw::QuitRequested());
+    EXPECT_FALSE(fw::testseam::QuitRequested());
     EXPECT_TRUE(IsShown<ControlWnd>());
     EXPECT_FALSE(help.IsEventImplemented(QStringLiteral("Close")));
 }

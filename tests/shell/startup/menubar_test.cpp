@@ -180,7 +180,7 @@ struct Snapshot {
 };
 
 Snapshot Take() {
-    return {IsShown<AboutWnd>(), IsShown<ControlWnd>(), IsShown<helpWnd>(), fw::_ImplicitWindowCount()};
+    return {IsShown<AboutWnd>(), IsShown<ControlWnd>(), IsShown<helpWnd>(), fw::testseam::_ImplicitWindowCount()};
 }
 
 }  // namespace
@@ -226,9 +226,9 @@ TEST_F(MenuRoutingTest, EachItemDoesWhatTheFrontWindowRoutesItTo) {
         fwtest::ChooseMenuItem(*front, name);
         const Snapshot after = Take();
 
-        EXPECT_EQ(fw::QuitRequested(), row.effect == Effect::Quits);
+        EXPECT_EQ(fw::testseam::QuitRequested(), row.effect == Effect::Quits);
         if (row.effect == Effect::Quits) {
-            EXPECT_EQ(fw::QuitExitCode(), 0);
+            EXPECT_EQ(fw::testseam::QuitExitCode(), 0);
         }
         EXPECT_EQ(Existing<ControlWnd>(), mainBefore) << "the main window was rebuilt";
         if (helpBefore != nullptr) {

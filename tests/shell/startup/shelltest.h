@@ -10,6 +10,7 @@
 #include "scripteddialogs.h"
 #include "startup.h"
 #include "testmain.h"
+#include "testseam.h"
 #include "ui.h"
 
 #include "application.h"
@@ -61,7 +62,7 @@ protected:
     static void Clean() {
         fw::_DestroyImplicitWindows();
         fw::_DestroyAppObject();
-        fw::_ResetQuitRequest();
+        fw::testseam::_ResetQuitRequest();
         QCoreApplication::processEvents();
     }
 

@@ -3,9 +3,9 @@
 
 #include "shelltest.h"
 
-#include "analysisrun.h"
 #include "menubar1.h"
 #include "pictures.h"
+#include "product.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,7 +19,7 @@ using namespace shelltest;
 
 namespace {
 
-QString Notice() { return QString::fromUtf16(analysis::kCopyrightNotice); }
+QString Notice() { return QString::fromUtf16(product::kCopyrightNotice); }
 
 // Runs the whole program (_Main on the test's runtime). `script` runs once the
 // splash is up, inside the event loop; a watchdog ends a run that never quits
@@ -59,7 +59,7 @@ class StartupTest : public ShellTest {};
 TEST_F(StartupTest, StartCreatesOnlyTheSplash) {
     AboutWnd& about = StartToSplash();
 
-    EXPECT_EQ(fw::_ImplicitWindowCount(), 1u);
+    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 1u);
     EXPECT_EQ(Existing<ControlWnd>(), nullptr);
     EXPECT_EQ(Existing<helpWnd>(), nullptr);
     EXPECT_TRUE(about.IsShown());
@@ -84,7 +84,7 @@ TEST_F(StartupTest, ApplicationObjectCarriesVersionDataAndTheSharedMenuBar) {
     EXPECT_FALSE(app->IsEventImplemented(QStringLiteral("UnhandledException")));
     EXPECT_TRUE(fw::Application::SupportsHiDPI());
     // Early start-up opens no window.
-    EXPECT_EQ(fw::_ImplicitWindowCount(), 0u);
+    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 0u);
 }
 
 TEST_F(StartupTest, SplashShowsPictureNoticeAndTimer) {
@@ -156,14 +156,14 @@ TEST_F(StartupTest, SplashGivesWayToOneMainWindow) {
         EXPECT_FALSE(about.IsShown());
         ControlWnd* main = Existing<ControlWnd>();
         EXPECT_EQ(ShownWindowsOf<ControlWnd>(), 1);
-        EXPECT_EQ(fw::_ImplicitWindowCount(), 2u);
+        EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 2u);
 
         // The timer fires later (or, after the timer case, once more by hand):
         // still that one main window.
         about.Timer1_Action(*about.Timer1());
         EXPECT_EQ(Existing<ControlWnd>(), main);
         EXPECT_EQ(ShownWindowsOf<ControlWnd>(), 1);
-        EXPECT_EQ(fw::_ImplicitWindowCount(), 2u);
+        EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 2u);
         EXPECT_FALSE(about.IsShown());
     }
 }
@@ -224,7 +224,7 @@ TEST_F(StartupTest, AboutShowsTheSplashAgainAndGivesBackTheSameMainWindow) {
     fwtest::PressKeyInWindow(about, Qt::Key_Space);
     EXPECT_FALSE(about.IsShown());
     EXPECT_EQ(Existing<ControlWnd>(), &main);
-    EXPECT_EQ(fw::_ImplicitWindowCount(), 2u);
+    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 2u);
 }
 
 TEST_F(StartupTest, HelpButtonAndInfoItemOpenOneHelpWindow) {
@@ -251,7 +251,7 @@ TEST_F(StartupTest, ProgramEndsWithExitCodeZero) {
     const Case cases[] = {
         {"Exit in the main window",
          [] {
-             EXPECT_EQ(fw::_ImplicitWindowCount(), 1u) << "more than the splash at start";
+             EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 1u) << "more than the splash at start";
              fwtest::ClickWindow(*Existing<AboutWnd>(), QPoint(10, 10));
              fwtest::ChooseMenuItem(*Existing<ControlWnd>(), QStringLiteral("FileQuit"));
          }},
@@ -272,7 +272,7 @@ TEST_F(StartupTest, ProgramEndsWithExitCodeZero) {
         SCOPED_TRACE(c.what);
         Clean();
         EXPECT_EQ(RunProgram(c.script), 0);
-        EXPECT_TRUE(fw::QuitRequested());
+        EXPECT_TRUE(fw::testseam::QuitRequested());
         EXPECT_TRUE(dialogs.Messages().isEmpty()) << fwtest::Str(dialogs.LastMessage());
     }
 }
@@ -289,7 +289,7 @@ TEST_F(StartupTest, FailedStartIsShownAndEndsWithFailureCode) {
         EXPECT_NE(code, 0);
         EXPECT_FALSE(lateRan) << "the event loop ran after a failed start";
         EXPECT_EQ(fw::App(), nullptr);
-        EXPECT_EQ(fw::_ImplicitWindowCount(), 0u);
+        EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 0u);
         ASSERT_EQ(dialogs.Messages().size(), 1);
         EXPECT_TRUE(dialogs.LastMessage().contains(QStringLiteral("The file types could not be built.")));
     }

@@ -1,6 +1,6 @@
 #include "filetype.h"
 
-#include "testsupport.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 

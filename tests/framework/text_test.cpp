@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-#include "testsupport.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 

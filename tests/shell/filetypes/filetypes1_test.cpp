@@ -2,13 +2,23 @@
 // their initialisation.
 
 #include "analysisrun.h"
+#include "dialogservice.h"
 #include "exceptions.h"
 #include "filetypes1.h"
-#include "testsupport.h"
+#include "recordinghost.h"
+#include "scripteddialogs.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Asks for the loadings file as the main window does: the open dialog,
+// filtered by FileTypes1's Text.
+class TextFilterHost : public testsupport::RecordingHost {
+public:
+    using RecordingHost::RecordingHost;
+    fw::FolderItemPtr ChooseLoadingsFile() override { return fw::GetOpenFolderItem(FileTypes1::TextFilter()); }
+};
 
 TEST(FileTypes1, NilBeforeInitialisationThenThreeRegisteredTypes) {
     EXPECT_EQ(FileTypes1::Text(), nullptr);
@@ -19,14 +29,14 @@ TEST(FileTypes1, NilBeforeInitialisationThenThreeRegisteredTypes) {
     // A run that needs the missing type stops with NilObjectException after
     // the count was accepted.
     {
-        testsupport::ScriptedDialogs dialogs;
-        testsupport::RecordingHost host(QStringLiteral("14"));
+        fwtest::ScriptedDialogs dialogs;
+        TextFilterHost host(QStringLiteral("14"));
         EXPECT_THROW(analysis::RunAnalysis(host), fw::NilObjectException);
         EXPECT_EQ(host.save, false);
         EXPECT_EQ(host.print, true);
         EXPECT_FALSE(host.clear.has_value());
         EXPECT_TRUE(host.results.isEmpty());
-        EXPECT_TRUE(dialogs.openFilters.isEmpty());
+        EXPECT_TRUE(dialogs.Requests().empty());
     }
 
     const auto before = fw::FileTypeRegistrationCount();

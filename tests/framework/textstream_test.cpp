@@ -1,5 +1,6 @@
 #include "exceptions.h"
-#include "testsupport.h"
+#include "testfiles.h"
+#include "testseam.h"
 #include "textstream.h"
 
 #include <gtest/gtest.h>
@@ -271,7 +272,7 @@ TEST(TextInputStream, NothingCanBeReadAfterClose) {
 
 class TextOutputStreamTest : public ::testing::Test {
 protected:
-    void TearDown() override { fw::testing::InjectOutputFault(fw::testing::OutputFault::None); }
+    void TearDown() override { fw::testseam::InjectOutputFault(fw::testseam::OutputFault::None); }
 
     fw::FolderItemPtr Item(const QString& name) const { return std::make_shared<fw::FolderItem>(folder.Path(name)); }
 
@@ -307,7 +308,7 @@ TEST_F(TextOutputStreamTest, AStreamDestroyedWithoutCloseLeavesTheTargetAlone) {
 }
 
 TEST_F(TextOutputStreamTest, FailuresNameTheFileAndKeepTheEarlierFile) {
-    using fw::testing::OutputFault;
+    using fw::testseam::OutputFault;
     const auto expectNamed = [](const std::function<void()>& action) {
         try {
             action();
@@ -321,7 +322,7 @@ TEST_F(TextOutputStreamTest, FailuresNameTheFileAndKeepTheEarlierFile) {
         const QString path = folder.Write(QStringLiteral("out.txt"), "earlier");
         auto stream = fw::TextOutputStream::Create(Item(QStringLiteral("out.txt")));
         stream->WriteLine(QStringLiteral("one"));
-        fw::testing::InjectOutputFault(fault);
+        fw::testseam::InjectOutputFault(fault);
         if (fault == OutputFault::Write) {
             expectNamed([&] { stream->WriteLine(QStringLiteral("two")); });
             // A stream whose write failed never commits what it has.
@@ -338,7 +339,7 @@ TEST_F(TextOutputStreamTest, FailuresNameTheFileAndKeepTheEarlierFile) {
 }
 
 TEST_F(TextOutputStreamTest, CreateFailures) {
-    fw::testing::InjectOutputFault(fw::testing::OutputFault::Create);
+    fw::testseam::InjectOutputFault(fw::testseam::OutputFault::Create);
     EXPECT_THROW(fw::TextOutputStream::Create(Item(QStringLiteral("denied.txt"))), fw::IOException);
     EXPECT_TRUE(folder.Entries().isEmpty());
     try {

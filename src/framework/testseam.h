@@ -1,0 +1,33 @@
+#pragma once
+
+// The framework's test seam: what the tests, the benchmarks and their
+// stand-ins may observe or provoke, and program code has no business with.
+// Program code never includes this header; only the tests, the benchmarks
+// and the framework's own sources that define these functions do.
+
+#include <cstddef>
+
+namespace fw::testseam {
+
+// Whether Quit has been called, and its latest exit code.
+bool QuitRequested() noexcept;
+int QuitExitCode() noexcept;
+// Forgets an earlier Quit request.
+void _ResetQuitRequest() noexcept;
+
+// How many times Beep has sounded.
+int BeepCount() noexcept;
+
+// How many times the unhandled-exception routine has run in this process.
+int UnhandledExceptionCount() noexcept;
+
+// How many implicit windows exist.
+std::size_t _ImplicitWindowCount();
+
+// Simulates a full disk or a missing permission, which a test running with
+// full rights cannot otherwise produce. The injected fault applies once, to
+// the next matching operation of any TextOutputStream.
+enum class OutputFault { None, Create, Write, Commit };
+void InjectOutputFault(OutputFault fault);
+
+}  // namespace fw::testseam
