@@ -40,14 +40,6 @@ class Window;
 // list.
 enum class Event : int { Open = 2, KeyDown = 9, Action = 15, MouseDown = 18 };
 
-// A value of one class was used as another (a control looked up by name is of
-// another class than the one asked for).
-class IllegalCastException : public RuntimeException {
-public:
-    using RuntimeException::RuntimeException;
-    QString ClassName() const override { return QStringLiteral("IllegalCastException"); }
-};
-
 // A possibly-nil reference. Using a nil Ref (->, *) raises NilObjectException.
 template <class T>
 class Ref {
