@@ -10,7 +10,7 @@
 //     ... early start-up: file types, the application object ...
 //     auto app = std::make_unique<Lumivar>();
 //     app->_x_SetVersionData(3, 1, 0, 0, 3, notice, "3.1", "Lumivar");
-//     app->SetMenuBar(MenuBar1::MenuBar1());
+//     app->SetMenuBar(MenuBar1::Instance());
 //     fw::_RuntimeRegisterAppObject(std::move(app));
 //     runtime._RunFrameworkInitialization([] { _LateStartup(); });
 //     return runtime.Run();                      // the exit code given to Quit
