@@ -36,6 +36,11 @@ int ClampToInt(std::int64_t v, int lo = 0) {
 
 }  // namespace
 
+void ControlDescription::ThrowHandlerOfAnotherClass(const QString& controlName) {
+    throw IllegalCastException(
+        QStringLiteral("A handler of the control \"%1\" is for another class of control or window.").arg(controlName));
+}
+
 const ControlDescription* FindDescription(const std::vector<ControlDescription>& controls, const QString& name) {
     for (const ControlDescription& c : controls) {
         if (c.name == name) return &c;
@@ -470,6 +475,7 @@ void Window::AddControls(const std::vector<ControlDescription>& controls) {
         Control& added = *control;
         _AddControl(c.name, std::move(control));
         _SetProperties(added, c.list);
+        for (const ControlDescription::Binding& bind : c.bindings) bind(*this, added);
     }
 }
 

@@ -35,10 +35,7 @@
 //             SetMenuBar(MenuBar1::Instance());
 //             fw::_SetProperties(*this, WindowList());       // a stored PropertyList
 //         }
-//         void _CreateControls0() override {
-//             AddControls(ControlDescriptions());            // see below
-//             fw::Bind(*VarFld(), fw::Event::KeyDown, this, &ControlWnd::VarFld_KeyDown);
-//         }
+//         void _CreateControls0() override { AddControls(ControlDescriptions()); }  // below
 //         void AddMenuHandlers() override {
 //             _AddMenuHandler("FileQuit", this, &ControlWnd::_FileQuit_Action);
 //         }
@@ -50,7 +47,8 @@
 //     };
 //
 //     // The controls in creation order, each described once: its name and
-//     // class, and its stored settings, written as named values.
+//     // class, its stored settings written as named values, and the handlers
+//     // its events are bound to.
 //     const std::vector<fw::ControlDescription>& ControlDescriptions() {
 //         static const std::vector<fw::ControlDescription> controls = {
 //             fw::Describe(ControlWnd::kVarFld,
@@ -59,13 +57,14 @@
 //                                           {.left = 149, .top = 124, .width = 60, .height = 20, .tabStop = true})
 //                              .Boolean("Enabled", true)
 //                              ...
-//                              .Build()),
+//                              .Build())
+//                 .On(fw::Event::KeyDown, &ControlWnd::VarFld_KeyDown),
 //         };
 //         return controls;
 //     }
 //
-// Adding a control is one description in that list and, when it has one, its
-// handler: declared in the class, bound in _CreateControls0.
+// Adding a control is its name beside its accessor, one description in that
+// list, and its handler method.
 //
 // The framework owns implicit windows: a program keeps no reference to them and
 // asks GetImplicitWindow again when it needs the window. Closing a window hides
@@ -132,19 +131,61 @@ struct WindowEvents {
 };
 
 // One control of a window, described once: the name it is registered under,
-// the class it is created as, and its stored settings. Made by Describe; a
-// window class keeps its controls' descriptions in one list, in creation
+// the class it is created as, its stored settings and the window's handlers
+// its events are bound to. Made by Describe, handlers added with On:
+//
+//     fw::Describe(ControlWnd::kCalcBtn, CalcBtnList())
+//         .On(fw::Event::MouseDown, &ControlWnd::calcBtn_MouseDown)
+//
+// A window class keeps its controls' descriptions in one list, in creation
 // order, and hands it to Window::AddControls.
 struct ControlDescription {
+    using Binding = std::function<void(Window& window, Control& control)>;
+
     QString name;
     std::unique_ptr<Control> (*create)();
     PropertyList list;
+    std::vector<Binding> bindings;  // run in order once the list is applied
+
+    // Binds the control's `event` to `handler`, a method of the window class
+    // W whose first parameter is the control's class C (signatures by event
+    // as for fw::Bind, control.h).
+    template <class W, class C>
+    ControlDescription On(Event event, void (W::*handler)(C&)) && {
+        return std::move(*this).Add(BindingOf<W, C>(event, handler));
+    }
+    template <class W, class C>
+    ControlDescription On(Event event, bool (W::*handler)(C&, const QString&)) && {
+        return std::move(*this).Add(BindingOf<W, C>(event, handler));
+    }
+    template <class W, class C>
+    ControlDescription On(Event event, bool (W::*handler)(C&, std::int64_t, std::int64_t)) && {
+        return std::move(*this).Add(BindingOf<W, C>(event, handler));
+    }
+
+private:
+    // Raises IllegalCastException when the control is not a C or the window
+    // not a W.
+    template <class W, class C, class Handler>
+    static Binding BindingOf(Event event, Handler handler) {
+        return [event, handler](Window& window, Control& control) {
+            C* c = dynamic_cast<C*>(&control);
+            W* w = dynamic_cast<W*>(&window);
+            if (c == nullptr || w == nullptr) ThrowHandlerOfAnotherClass(control.Name());
+            Bind(*c, event, w, handler);
+        };
+    }
+    [[noreturn]] static void ThrowHandlerOfAnotherClass(const QString& controlName);
+    ControlDescription Add(Binding binding) && {
+        bindings.push_back(std::move(binding));
+        return std::move(*this);
+    }
 };
 
 template <class T>
 ControlDescription Describe(ControlName<T> name, PropertyList list) {
     static_assert(std::is_base_of_v<Control, T>);
-    return {name.ToString(), [] { return std::unique_ptr<Control>(std::make_unique<T>()); }, std::move(list)};
+    return {name.ToString(), [] { return std::unique_ptr<Control>(std::make_unique<T>()); }, std::move(list), {}};
 }
 
 // The description named `name` in `controls`, or nullptr.
@@ -278,8 +319,9 @@ public:
         return ControlAs<T>(name.ToString());
     }
     // Creates the described controls in order: each is created as its class,
-    // registered under its name (_AddControl) and set from its stored list
-    // (_SetProperties). An exception passes to the caller.
+    // registered under its name (_AddControl), set from its stored list
+    // (_SetProperties) and bound to its handlers. An exception passes to the
+    // caller.
     void AddControls(const std::vector<ControlDescription>& controls);
     // Controls in creation order.
     const std::vector<Control*>& Controls() const { return order_; }

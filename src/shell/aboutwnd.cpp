@@ -68,7 +68,8 @@ fw::ControlDescription DescribeNotice(fw::ControlName<fw::Label> name, const fw:
 const std::vector<fw::ControlDescription>& ControlDescriptions() {
     static const std::vector<fw::ControlDescription> controls = {
         DescribeNotice(AboutWnd::kStaticText2, {.left = 0, .top = 479, .width = 512, .height = 33, .tabIndex = 3}),
-        fw::Describe(AboutWnd::kTimer1, fw::PropertyListBuilder().Enum64("RunMode", 1).Integer("Period", 4000).Build()),
+        fw::Describe(AboutWnd::kTimer1, fw::PropertyListBuilder().Enum64("RunMode", 1).Integer("Period", 4000).Build())
+            .On(fw::Event::Action, &AboutWnd::Timer1_Action),
     };
     return controls;
 }
@@ -98,10 +99,7 @@ void AboutWnd::Layout() {
     fw::_SetProperties(*this, WindowList());
 }
 
-void AboutWnd::_CreateControls0() {
-    AddControls(ControlDescriptions());
-    fw::Bind(*Timer1(), fw::Event::Action, this, &AboutWnd::Timer1_Action);
-}
+void AboutWnd::_CreateControls0() { AddControls(ControlDescriptions()); }
 
 void AboutWnd::GiveWayToMainWindow() {
     Instance().Hide();

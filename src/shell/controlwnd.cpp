@@ -204,12 +204,14 @@ fw::ControlDescription DescribeButton(fw::ControlName<fw::PushButton> name, cons
                                   .Build());
 }
 
-// The window's controls, in creation order, each described once.
+// The window's controls, in creation order, each described once: its stored
+// settings and the handlers its events are bound to.
 const std::vector<fw::ControlDescription>& ControlDescriptions() {
     using W = ControlWnd;
     static const std::vector<fw::ControlDescription> controls = {
         DescribeCountField(W::kVarFld,
-                           {.left = 149, .top = 124, .width = 60, .height = 20, .tabIndex = 0, .tabStop = true}),
+                           {.left = 149, .top = 124, .width = 60, .height = 20, .tabIndex = 0, .tabStop = true})
+            .On(fw::Event::KeyDown, &W::VarFld_KeyDown),
         DescribeLabel(W::kRxxText,
                       {.place = {.left = 20, .top = 124, .width = 123, .height = 20, .tabIndex = 3, .tabStop = true},
                        .text = QStringLiteral("Number of variables:"),
@@ -219,15 +221,18 @@ const std::vector<fw::ControlDescription>& ControlDescriptions() {
                        {.place = {.left = 204, .top = 670, .width = 100, .height = 40, .tabIndex = 4},
                         .caption = QStringLiteral("Clear"),
                         .tooltip = QStringLiteral("Clear all data and results"),
-                        .fontSize = 12}),
+                        .fontSize = 12})
+            .On(fw::Event::MouseDown, &W::clearBtn_MouseDown),
         DescribeButton(W::kCalcBtn,
                        {.place = {.left = 20, .top = 670, .width = 100, .height = 40, .tabIndex = 6},
                         .caption = QStringLiteral("Load Data"),
                         .tooltip = QStringLiteral("Load data so that Lumivar can calculate statistics"),
                         .enabled = true,
                         .cancel = true,
-                        .fontSize = 12}),
-        DescribeLogo(W::kWCanvas, {.left = 11, .top = 4, .width = 64, .height = 65, .tabIndex = 9}),
+                        .fontSize = 12})
+            .On(fw::Event::MouseDown, &W::calcBtn_MouseDown),
+        DescribeLogo(W::kWCanvas, {.left = 11, .top = 4, .width = 64, .height = 65, .tabIndex = 9})
+            .On(fw::Event::Open, &W::wCanvas_Open),
         DescribeLabel(W::kTitleCanvas,
                       {.place = {.left = 77, .top = 0, .width = 593, .height = 52, .tabIndex = 10, .tabStop = true},
                        .alignment = 2,
@@ -245,12 +250,14 @@ const std::vector<fw::ControlDescription>& ControlDescriptions() {
                        {.place = {.left = 570, .top = 670, .width = 100, .height = 40, .tabIndex = 13},
                         .caption = QStringLiteral("Save"),
                         .tooltip = QStringLiteral("Save results"),
-                        .fontSize = 12}),
+                        .fontSize = 12})
+            .On(fw::Event::MouseDown, &W::saveBtn_MouseDown),
         DescribeButton(W::kPrintBtn,
                        {.place = {.left = 387, .top = 670, .width = 100, .height = 40, .tabIndex = 14},
                         .caption = QStringLiteral("Print"),
                         .tooltip = QStringLiteral("Print results"),
-                        .fontSize = 12}),
+                        .fontSize = 12})
+            .On(fw::Event::MouseDown, &W::printBtn_MouseDown),
         DescribeButton(W::kInfo,
                        {.place = {.left = 637,
                                   .top = 115,
@@ -263,7 +270,8 @@ const std::vector<fw::ControlDescription>& ControlDescriptions() {
                         .tooltip = QStringLiteral("Information about the Lumivar program"),
                         .enabled = true,
                         .fontSize = 16,
-                        .bold = true}),
+                        .bold = true})
+            .On(fw::Event::Action, &W::Info_Action),
         DescribeLabel(W::kLabel1,
                       {.place = {.left = 109,
                                  .top = 50,
@@ -341,15 +349,8 @@ void ControlWnd::Layout() {
 
 void ControlWnd::_CreateControls0() {
     AddControls(ControlDescriptions());
+    // The logo's picture comes from code; its stored list holds none.
     wCanvas()->SetBackdrop(Lumivar64());
-
-    fw::Bind(*VarFld(), fw::Event::KeyDown, this, &ControlWnd::VarFld_KeyDown);
-    fw::Bind(*clearBtn(), fw::Event::MouseDown, this, &ControlWnd::clearBtn_MouseDown);
-    fw::Bind(*calcBtn(), fw::Event::MouseDown, this, &ControlWnd::calcBtn_MouseDown);
-    fw::Bind(*wCanvas(), fw::Event::Open, this, &ControlWnd::wCanvas_Open);
-    fw::Bind(*saveBtn(), fw::Event::MouseDown, this, &ControlWnd::saveBtn_MouseDown);
-    fw::Bind(*printBtn(), fw::Event::MouseDown, this, &ControlWnd::printBtn_MouseDown);
-    fw::Bind(*Info(), fw::Event::Action, this, &ControlWnd::Info_Action);
 }
 
 // --- control handlers ---

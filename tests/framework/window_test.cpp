@@ -766,7 +766,7 @@ public:
     static const std::vector<fw::ControlDescription>& Descriptions() {
         static const std::vector<fw::ControlDescription> controls = {
             fw::Describe(kFld, FieldList()),
-            fw::Describe(kBtn, ButtonList("Btn", 20, "Go", true)),
+            fw::Describe(kBtn, ButtonList("Btn", 20, "Go", true)).On(fw::Event::MouseDown, &TableWnd::Btn_MouseDown),
         };
         return controls;
     }
@@ -779,7 +779,7 @@ public:
     }
     void Layout() override {
         raised.append("Layout");
-        fw::_SetProperties(*this, WindowList(200, 150, false));
+        fw::_SetProperties(*this, WindowList(400, 300, false));
         SetVisible(false);
     }
     void _CreateControls0() override {
@@ -796,8 +796,23 @@ public:
         raised.append("KeyDown");
         return false;
     }
+    virtual bool Btn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t) {
+        ++buttonPresses;
+        return false;
+    }
 
     QStringList raised;
+    int buttonPresses = 0;
+};
+
+// Binds a label's handler to the text field.
+class WrongHandlerWnd : public fw::Window {
+public:
+    WrongHandlerWnd() { HandleEvents(this, {.createControls = &WrongHandlerWnd::_CreateControls0}); }
+    void _CreateControls0() override {
+        AddControls({fw::Describe(TableWnd::kFld, FieldList()).On(fw::Event::Open, &WrongHandlerWnd::Lbl_Open)});
+    }
+    virtual void Lbl_Open(fw::Label&) {}
 };
 
 TEST(EventTables, AWindowHandlesAndNamesExactlyTheEventsOfItsTable) {
@@ -829,11 +844,17 @@ TEST(ControlDescriptions, ControlsAreCreatedInOrderAsTheirClassesFromTheirLists)
     EXPECT_EQ(w.ControlAs(TableWnd::kFld)->LineEdit()->maxLength(), 4);
     EXPECT_EQ(w.ControlAs(TableWnd::kBtn)->Caption(), "Go");
     EXPECT_EQ(w.ControlAs(TableWnd::kBtn)->Widget()->geometry(), QRect(20, 170, 100, 40));
+    fwtest::ShowAndActivate(w);
+    fwtest::Click(*w.ControlAs(TableWnd::kBtn));
+    EXPECT_EQ(w.buttonPresses, 1) << "bound to its handler";
 
     const fw::ControlDescription* button = fw::FindDescription(TableWnd::Descriptions(), "Btn");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->list.Bytes(), ButtonList("Btn", 20, "Go", true).Bytes());
     EXPECT_EQ(fw::FindDescription(TableWnd::Descriptions(), "btn"), nullptr);
+
+    WrongHandlerWnd wrong;
+    EXPECT_THROW(wrong.Constructor(), fw::IllegalCastException);
 }
 
 }  // namespace
