@@ -12,8 +12,8 @@ class AboutWnd : public fw::Window {
 public:
     static constexpr const char* kClassName = "AboutWnd.AboutWnd";
 
-    // Binds the window events the window handles: Layout, CreateControls,
-    // MouseDown and KeyDown.
+    // Sets the window's event table: the window events it handles, each
+    // bound to its handler.
     AboutWnd();
 
     // The current about window, created and built on first reference.

@@ -17,8 +17,8 @@ class ControlWnd : public MenuBarWindow {
 public:
     static constexpr const char* kClassName = "ControlWnd.ControlWnd";
 
-    // Binds the window events the window handles: Layout, CreateControls,
-    // AddMenuHandlers and Close.
+    // Sets the window's event table: the window events it handles, each
+    // bound to its handler.
     ControlWnd();
 
     // The current main window; created and built on first reference.

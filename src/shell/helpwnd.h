@@ -13,8 +13,8 @@ class helpWnd : public MenuBarWindow {
 public:
     static constexpr const char* kClassName = "helpWnd.helpWnd";
 
-    // Binds the window events the window handles: Layout, CreateControls and
-    // AddMenuHandlers.
+    // Sets the window's event table: the window events it handles, each
+    // bound to its handler.
     helpWnd();
 
     // The current help window, created and built on first reference.
