@@ -40,12 +40,16 @@ class Window;
 // list.
 enum class Event : int { Open = 2, KeyDown = 9, Action = 15, MouseDown = 18 };
 
-// A value of one class was used as another (a control looked up by name is of
-// another class than the one asked for).
-class IllegalCastException : public RuntimeException {
-public:
-    using RuntimeException::RuntimeException;
-    QString ClassName() const override { return QStringLiteral("IllegalCastException"); }
+// The name a window registers one of its controls under, together with the
+// control's class. A window class declares one per control, as a constant
+// next to the control's accessor; the accessor, the stored list and the
+// creation all refer to the control through it, so the name is written once
+// and asking for the control as another class does not compile.
+template <class T>
+struct ControlName {
+    const char* text;  // ASCII
+
+    QString ToString() const { return QString::fromLatin1(text); }
 };
 
 // A possibly-nil reference. Using a nil Ref (->, *) raises NilObjectException.

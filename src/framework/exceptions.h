@@ -45,6 +45,14 @@ public:
     QString ClassName() const override { return QStringLiteral("OutOfBoundsException"); }
 };
 
+// A value of one class was used as another (a control looked up by name is of
+// another class than the one asked for).
+class IllegalCastException : public RuntimeException {
+public:
+    using RuntimeException::RuntimeException;
+    QString ClassName() const override { return QStringLiteral("IllegalCastException"); }
+};
+
 // Dereferences a possibly-null pointer, raising NilObjectException instead of
 // invoking undefined behaviour.
 template <class T>

@@ -448,19 +448,32 @@ PropertyListBuilder& PropertyListBuilder::ControlHead(const QString& name, std::
                                                       bool lockTop, bool lockRight,
                                                       bool lockBottom, std::int64_t tabIndex,
                                                       bool tabStop) {
+    return ControlHead(name, ControlPlacement{.left = left,
+                                              .top = top,
+                                              .width = width,
+                                              .height = height,
+                                              .lockLeft = lockLeft,
+                                              .lockTop = lockTop,
+                                              .lockRight = lockRight,
+                                              .lockBottom = lockBottom,
+                                              .tabIndex = tabIndex,
+                                              .tabStop = tabStop});
+}
+
+PropertyListBuilder& PropertyListBuilder::ControlHead(const QString& name, const ControlPlacement& place) {
     return Text("Name", name)
         .Integer("Index", kNoControlIndex)
-        .Integer("Left", left)
-        .Integer("Top", top)
-        .Integer("Width", width)
-        .Integer("Height", height)
-        .Boolean("LockLeft", lockLeft)
-        .Boolean("LockTop", lockTop)
-        .Boolean("LockRight", lockRight)
-        .Boolean("LockBottom", lockBottom)
-        .Integer("TabIndex", tabIndex)
+        .Integer("Left", place.left)
+        .Integer("Top", place.top)
+        .Integer("Width", place.width)
+        .Integer("Height", place.height)
+        .Boolean("LockLeft", place.lockLeft)
+        .Boolean("LockTop", place.lockTop)
+        .Boolean("LockRight", place.lockRight)
+        .Boolean("LockBottom", place.lockBottom)
+        .Integer("TabIndex", place.tabIndex)
         .Integer("TabPanelIndex", 0)
-        .Boolean("TabStop", tabStop)
+        .Boolean("TabStop", place.tabStop)
         .Boolean("AllowAutoDeactivate", true);
 }
 

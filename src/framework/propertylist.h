@@ -107,6 +107,22 @@ private:
 // Index stored in every control list: the control is not part of an array.
 inline constexpr std::int64_t kNoControlIndex = -2147483648LL;
 
+// Where a control sits on its window and how it takes part in the tab order:
+// the settings that open every control list after its Name and Index. Filled
+// with designated initializers; what is not given is 0 or false.
+struct ControlPlacement {
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    bool lockLeft = false;
+    bool lockTop = false;
+    bool lockRight = false;
+    bool lockBottom = false;
+    std::int64_t tabIndex = 0;
+    bool tabStop = false;
+};
+
 // Writes a list entry by entry. Names are written exactly as given (so
 // "MacProcID" stays as stored); each method throws PropertyListException when
 // the name is unknown or its declared type differs from the method's.
@@ -129,6 +145,8 @@ public:
                                      std::int64_t width, std::int64_t height, bool lockLeft,
                                      bool lockTop, bool lockRight, bool lockBottom,
                                      std::int64_t tabIndex, bool tabStop);
+    // The same, the placement given by name.
+    PropertyListBuilder& ControlHead(const QString& name, const ControlPlacement& place);
 
     PropertyList Build() const;
 

@@ -3,6 +3,7 @@
 #include "exceptions.h"
 #include "guard.h"
 #include "menu.h"
+#include "setproperties.h"
 #include "testseam.h"
 #include "widgets_p.h"
 
@@ -36,11 +37,16 @@ int ClampToInt(std::int64_t v, int lo = 0) {
 
 }  // namespace
 
-bool EventNameIn(const QString& eventName, std::initializer_list<std::string_view> names) {
-    for (std::string_view n : names) {
-        if (eventName == QLatin1String(n.data(), static_cast<qsizetype>(n.size()))) return true;
+void ControlDescription::ThrowHandlerOfAnotherClass(const QString& controlName) {
+    throw IllegalCastException(
+        QStringLiteral("A handler of the control \"%1\" is for another class of control or window.").arg(controlName));
+}
+
+const ControlDescription* FindDescription(const std::vector<ControlDescription>& controls, const QString& name) {
+    for (const ControlDescription& c : controls) {
+        if (c.name == name) return &c;
     }
-    return false;
+    return nullptr;
 }
 
 QString WindowKeyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& typedText) {
@@ -169,9 +175,15 @@ void Window::Constructor() {
     }
     constructing_ = true;
     try {
-        Layout();
-        CreateControls();
-        AddMenuHandlers();
+        if (events_.tableSet) {
+            if (events_.layout) events_.layout();
+            if (events_.createControls) events_.createControls();
+            if (events_.addMenuHandlers) events_.addMenuHandlers();
+        } else {
+            Layout();
+            CreateControls();
+            AddMenuHandlers();
+        }
     } catch (...) {
         constructing_ = false;
         throw;
@@ -188,7 +200,20 @@ void Window::Constructor() {
 
 bool Window::Event_MouseDown(std::int64_t, std::int64_t) { return false; }
 bool Window::Event_KeyDown(const QString&) { return false; }
-bool Window::IsEventImplemented(const QString&) const { return false; }
+bool Window::IsEventImplemented(const QString& eventName) const {
+    const std::pair<const char*, bool> events[] = {
+        {"Layout", static_cast<bool>(events_.layout)},
+        {"CreateControls", static_cast<bool>(events_.createControls)},
+        {"AddMenuHandlers", static_cast<bool>(events_.addMenuHandlers)},
+        {"Close", static_cast<bool>(events_.close)},
+        {"MouseDown", static_cast<bool>(events_.mouseDown)},
+        {"KeyDown", static_cast<bool>(events_.keyDown)},
+    };
+    for (const auto& [name, bound] : events) {
+        if (eventName == QLatin1String(name)) return bound;
+    }
+    return false;
+}
 
 void Window::Show() {
     visible_ = true;
@@ -222,18 +247,20 @@ void Window::Close() { widget_->close(); }
 bool Window::IsShown() const { return widget_->isVisible(); }
 
 void Window::_DeliverClose() {
-    if (IsEventImplemented(QStringLiteral("Close"))) Guard([this] { Event_Close(); });
+    if (IsEventImplemented(QStringLiteral("Close"))) {
+        Guard([this] { events_.tableSet ? events_.close() : Event_Close(); });
+    }
     visible_ = false;
 }
 
 bool Window::_DeliverMouseDown(std::int64_t x, std::int64_t y) {
     if (!IsEventImplemented(QStringLiteral("MouseDown"))) return false;
-    return GuardValue(false, [&] { return Event_MouseDown(x, y); });
+    return GuardValue(false, [&] { return events_.tableSet ? events_.mouseDown(x, y) : Event_MouseDown(x, y); });
 }
 
 bool Window::_DeliverKeyDown(const QString& key) {
     if (!IsEventImplemented(QStringLiteral("KeyDown"))) return false;
-    return GuardValue(false, [&] { return Event_KeyDown(key); });
+    return GuardValue(false, [&] { return events_.tableSet ? events_.keyDown(key) : Event_KeyDown(key); });
 }
 
 void Window::_OnContentResized() {
@@ -250,11 +277,14 @@ void Window::PlaceOnFirstShow() {
     placed_ = true;
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect area;
-    if (defaultLocation_ == 3) {
+    const auto location = static_cast<WindowLocation>(defaultLocation_);
+    if (location == WindowLocation::ParentWindowOrMainScreen) {
         Window* front = FrontWindow();
         if (front != nullptr && front != this && front->IsShown()) area = front->Widget()->frameGeometry();
     }
-    if (!area.isValid() && (defaultLocation_ == 2 || defaultLocation_ == 3) && screen != nullptr) {
+    const bool centred =
+        location == WindowLocation::MainScreen || location == WindowLocation::ParentWindowOrMainScreen;
+    if (!area.isValid() && centred && screen != nullptr) {
         area = screen->availableGeometry();
     }
     if (!area.isValid()) return;
@@ -438,6 +468,16 @@ void Window::_AddControl(const QString& name, std::unique_ptr<Control> control) 
     controls_.emplace(name, std::move(control));
     order_.push_back(c);
     c->_AttachTo(*this);
+}
+
+void Window::AddControls(const std::vector<ControlDescription>& controls) {
+    for (const ControlDescription& c : controls) {
+        std::unique_ptr<Control> control = c.create();
+        Control& added = *control;
+        _AddControl(c.name, std::move(control));
+        _SetProperties(added, c.list);
+        for (const ControlDescription::Binding& bind : c.bindings) bind(*this, added);
+    }
 }
 
 Control* Window::_ControlByName(const QString& name) const {

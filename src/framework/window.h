@@ -8,44 +8,63 @@
 //     class ControlWnd : public fw::Window {
 //     public:
 //         // The current instance, created and built on first reference.
-//         static ControlWnd& ControlWnd_() {
+//         static ControlWnd& Instance() {
 //             return fw::GetImplicitWindow<ControlWnd>(QStringLiteral("ControlWnd.ControlWnd"));
 //         }
 //
-//         // Construction events, raised by Constructor() in this order:
-//         // Layout, CreateControls (which calls _CreateControls0), AddMenuHandlers;
-//         // then every control's Open event, once all controls exist; then the
-//         // window shows itself when its stored Visible is True.
+//         // The window events the class handles, each bound to its handler:
+//         // the framework raises these and no others, and IsEventImplemented
+//         // answers from this table. Construction raises Layout, then
+//         // CreateControls, then AddMenuHandlers; then every control's Open
+//         // event, once all controls exist; then the window shows itself when
+//         // its stored Visible is True.
+//         ControlWnd() {
+//             HandleEvents(this, {.layout = &ControlWnd::Layout,
+//                                 .createControls = &ControlWnd::_CreateControls0,
+//                                 .addMenuHandlers = &ControlWnd::AddMenuHandlers,
+//                                 .close = &ControlWnd::Event_Close});
+//         }
+//
+//         // Each control: its name, written once, with its class, and its
+//         // accessor (a nil Ref when the name is not registered; using a nil
+//         // Ref raises NilObjectException).
+//         static constexpr fw::ControlName<fw::TextField> kVarFld{"VarFld"};
+//         fw::Ref<fw::TextField> VarFld() const { return ControlAs(kVarFld); }
+//
 //         void Layout() override {
-//             SetMenuBar(MenuBar1::MenuBar1());
-//             fw::_SetProperties(*this, kWindowList);          // a stored PropertyList
+//             SetMenuBar(MenuBar1::Instance());
+//             fw::_SetProperties(*this, WindowList());       // a stored PropertyList
 //         }
-//         void _CreateControls0() override {
-//             _AddControl("VarFld", std::make_unique<fw::TextField>());
-//             fw::_SetProperties(*VarFld(), kVarFldList);
-//             fw::Bind(*VarFld(), fw::Event::KeyDown, this, &ControlWnd::VarFld_KeyDown);
-//             ...
-//         }
+//         void _CreateControls0() override { AddControls(ControlDescriptions()); }  // below
 //         void AddMenuHandlers() override {
 //             _AddMenuHandler("FileQuit", this, &ControlWnd::_FileQuit_Action);
 //         }
-//
-//         // Control accessors: nil (a nil Ref) when the name is not registered;
-//         // using a nil Ref raises NilObjectException.
-//         fw::Ref<fw::TextField> VarFld() const { return ControlAs<fw::TextField>("VarFld"); }
+//         void Event_Close() override { fw::Quit(0); }
 //
 //         // Handlers: the control comes first.
 //         virtual bool VarFld_KeyDown(fw::TextField& field, const QString& key);
-//         virtual bool calcBtn_MouseDown(fw::PushButton& b, std::int64_t x, std::int64_t y);
-//         virtual void wCanvas_Open(fw::Canvas& c);
 //         virtual bool _FileQuit_Action();
-//
-//         // Window events, delivered only when IsEventImplemented names them.
-//         void Event_Close() override { fw::Quit(0); }
-//         bool IsEventImplemented(const QString& eventName) const override {
-//             return fw::EventNameIn(eventName, {"AddMenuHandlers", "Close", "CreateControls", "Layout"});
-//         }
 //     };
+//
+//     // The controls in creation order, each described once: its name and
+//     // class, its stored settings written as named values, and the handlers
+//     // its events are bound to.
+//     const std::vector<fw::ControlDescription>& ControlDescriptions() {
+//         static const std::vector<fw::ControlDescription> controls = {
+//             fw::Describe(ControlWnd::kVarFld,
+//                          fw::PropertyListBuilder()
+//                              .ControlHead(ControlWnd::kVarFld.ToString(),
+//                                           {.left = 149, .top = 124, .width = 60, .height = 20, .tabStop = true})
+//                              .Boolean("Enabled", true)
+//                              ...
+//                              .Build())
+//                 .On(fw::Event::KeyDown, &ControlWnd::VarFld_KeyDown),
+//         };
+//         return controls;
+//     }
+//
+// Adding a control is its name beside its accessor, one description in that
+// list, and its handler method.
 //
 // The framework owns implicit windows: a program keeps no reference to them and
 // asks GetImplicitWindow again when it needs the window. Closing a window hides
@@ -63,10 +82,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
-#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -100,9 +117,79 @@ enum class WindowLocation : std::int64_t { Default = 0, MainScreen = 2, ParentWi
 // Alt, Meta, Caps Lock ...) gives an empty text: it is not delivered.
 QString WindowKeyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& typedText);
 
-// Whether `eventName` is one of `names` (exact comparison); the usual body of a
-// window class's IsEventImplemented.
-bool EventNameIn(const QString& eventName, std::initializer_list<std::string_view> names);
+// A window class's event table: the window events it handles, each bound to
+// one of its methods; the events left null it does not handle. Given once, in
+// the class's constructor (Window::HandleEvents).
+template <class W>
+struct WindowEvents {
+    void (W::*layout)() = nullptr;
+    void (W::*createControls)() = nullptr;
+    void (W::*addMenuHandlers)() = nullptr;
+    void (W::*close)() = nullptr;
+    bool (W::*mouseDown)(std::int64_t x, std::int64_t y) = nullptr;
+    bool (W::*keyDown)(const QString& key) = nullptr;
+};
+
+// One control of a window, described once: the name it is registered under,
+// the class it is created as, its stored settings and the window's handlers
+// its events are bound to. Made by Describe, handlers added with On:
+//
+//     fw::Describe(ControlWnd::kCalcBtn, CalcBtnList())
+//         .On(fw::Event::MouseDown, &ControlWnd::calcBtn_MouseDown)
+//
+// A window class keeps its controls' descriptions in one list, in creation
+// order, and hands it to Window::AddControls.
+struct ControlDescription {
+    using Binding = std::function<void(Window& window, Control& control)>;
+
+    QString name;
+    std::unique_ptr<Control> (*create)();
+    PropertyList list;
+    std::vector<Binding> bindings;  // run in order once the list is applied
+
+    // Binds the control's `event` to `handler`, a method of the window class
+    // W whose first parameter is the control's class C (signatures by event
+    // as for fw::Bind, control.h).
+    template <class W, class C>
+    ControlDescription On(Event event, void (W::*handler)(C&)) && {
+        return std::move(*this).Add(BindingOf<W, C>(event, handler));
+    }
+    template <class W, class C>
+    ControlDescription On(Event event, bool (W::*handler)(C&, const QString&)) && {
+        return std::move(*this).Add(BindingOf<W, C>(event, handler));
+    }
+    template <class W, class C>
+    ControlDescription On(Event event, bool (W::*handler)(C&, std::int64_t, std::int64_t)) && {
+        return std::move(*this).Add(BindingOf<W, C>(event, handler));
+    }
+
+private:
+    // Raises IllegalCastException when the control is not a C or the window
+    // not a W.
+    template <class W, class C, class Handler>
+    static Binding BindingOf(Event event, Handler handler) {
+        return [event, handler](Window& window, Control& control) {
+            C* c = dynamic_cast<C*>(&control);
+            W* w = dynamic_cast<W*>(&window);
+            if (c == nullptr || w == nullptr) ThrowHandlerOfAnotherClass(control.Name());
+            Bind(*c, event, w, handler);
+        };
+    }
+    [[noreturn]] static void ThrowHandlerOfAnotherClass(const QString& controlName);
+    ControlDescription Add(Binding binding) && {
+        bindings.push_back(std::move(binding));
+        return std::move(*this);
+    }
+};
+
+template <class T>
+ControlDescription Describe(ControlName<T> name, PropertyList list) {
+    static_assert(std::is_base_of_v<Control, T>);
+    return {name.ToString(), [] { return std::unique_ptr<Control>(std::make_unique<T>()); }, std::move(list), {}};
+}
+
+// The description named `name` in `controls`, or nullptr.
+const ControlDescription* FindDescription(const std::vector<ControlDescription>& controls, const QString& name);
 
 class Window : public PropertyTarget {
 public:
@@ -119,13 +206,16 @@ public:
     void Constructor();
     bool IsConstructed() const { return constructed_; }
 
-    // --- construction events (override in the window class) ---
+    // --- construction events ---
+    // A class with an event table (HandleEvents) has them raised through its
+    // table; one without has these methods called.
     virtual void Layout() {}
     virtual void CreateControls() { _CreateControls0(); }
     virtual void _CreateControls0() {}
     virtual void AddMenuHandlers() {}
 
     // --- window events, delivered only when IsEventImplemented says so ---
+    // A class with an event table has them delivered through its table.
     // Close: the user closed the window (or Close() was called). The window is
     // hidden afterwards.
     virtual void Event_Close() {}
@@ -134,8 +224,9 @@ public:
     // KeyDown: a key that no control consumed, with its text (see
     // WindowKeyText): every key but a modifier or lock key pressed alone.
     virtual bool Event_KeyDown(const QString& key);
-    // Whether the window's class handles the event `eventName` ("Close",
-    // "MouseDown", "KeyDown", ...). The default handles none.
+    // Whether the window's class handles the event `eventName` ("Layout",
+    // "CreateControls", "AddMenuHandlers", "Close", "MouseDown", "KeyDown"):
+    // whether its event table binds it. Without a table it handles none.
     virtual bool IsEventImplemented(const QString& eventName) const;
 
     // --- showing ---
@@ -222,6 +313,16 @@ public:
         if (t == nullptr) ThrowIllegalCast(name, c->ClassName());
         return Ref<T>(t);
     }
+    // The control named by `name`, as its class; as ControlAs above.
+    template <class T>
+    Ref<T> ControlAs(ControlName<T> name) const {
+        return ControlAs<T>(name.ToString());
+    }
+    // Creates the described controls in order: each is created as its class,
+    // registered under its name (_AddControl), set from its stored list
+    // (_SetProperties) and bound to its handlers. An exception passes to the
+    // caller.
+    void AddControls(const std::vector<ControlDescription>& controls);
     // Controls in creation order.
     const std::vector<Control*>& Controls() const { return order_; }
 
@@ -261,7 +362,33 @@ public:
     bool _DeliverKeyDown(const QString& key);
     void _DeliverClose();
 
+protected:
+    // Sets the class's event table (see WindowEvents); `self` is the window
+    // itself. Called once, from the class's constructor.
+    template <class W>
+    void HandleEvents(W* self, const WindowEvents<W>& events) {
+        static_assert(std::is_base_of_v<Window, W>);
+        EventHandlers& h = events_;
+        h.tableSet = true;
+        if (events.layout) h.layout = [self, m = events.layout] { (self->*m)(); };
+        if (events.createControls) h.createControls = [self, m = events.createControls] { (self->*m)(); };
+        if (events.addMenuHandlers) h.addMenuHandlers = [self, m = events.addMenuHandlers] { (self->*m)(); };
+        if (events.close) h.close = [self, m = events.close] { (self->*m)(); };
+        if (events.mouseDown) {
+            h.mouseDown = [self, m = events.mouseDown](std::int64_t x, std::int64_t y) { return (self->*m)(x, y); };
+        }
+        if (events.keyDown) h.keyDown = [self, m = events.keyDown](const QString& key) { return (self->*m)(key); };
+    }
+
 private:
+    // The event table, with the class's methods bound to the window.
+    struct EventHandlers {
+        bool tableSet = false;
+        std::function<void()> layout, createControls, addMenuHandlers, close;
+        std::function<bool(std::int64_t, std::int64_t)> mouseDown;
+        std::function<bool(const QString&)> keyDown;
+    };
+
     [[noreturn]] static void ThrowIllegalCast(const QString& name, const QString& className);
     void UpdateFlags();
     void UpdateGeometry();
@@ -275,6 +402,7 @@ private:
     std::uint64_t builtMenuRevision_ = 0;
     std::map<QAction*, MenuItem*> actionItems_;
 
+    EventHandlers events_;
     std::map<QString, std::unique_ptr<Control>> controls_;
     std::vector<Control*> order_;
     std::map<QString, std::function<bool()>> menuHandlers_;

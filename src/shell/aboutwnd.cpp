@@ -5,6 +5,8 @@
 #include "product.h"
 #include "setproperties.h"
 
+#include <vector>
+
 namespace {
 
 const fw::PropertyList& WindowList() {
@@ -15,7 +17,7 @@ const fw::PropertyList& WindowList() {
                                              .Integer("MinimumHeight", 64)
                                              .Integer("MaximumWidth", 300)
                                              .Integer("MaximumHeight", 300)
-                                             .Enum64("Type", 5)
+                                             .Enum64("Type", static_cast<std::int64_t>(fw::WindowType::PlainBox))
                                              .Text("Title", QString())
                                              .Boolean("HasCloseButton", false)
                                              .Boolean("HasMaximizeButton", false)
@@ -25,7 +27,8 @@ const fw::PropertyList& WindowList() {
                                              .Boolean("Composite", false)
                                              .Integer("MacProcID", 0)
                                              .Boolean("FullScreen", false)
-                                             .Enum64("DefaultLocation", 2)
+                                             .Enum64("DefaultLocation",
+                                                     static_cast<std::int64_t>(fw::WindowLocation::MainScreen))
                                              .Boolean("Visible", true)
                                              .Boolean("HasBackgroundColor", false)
                                              .Colour("BackgroundColor", fw::kWhite)
@@ -35,45 +38,54 @@ const fw::PropertyList& WindowList() {
     return list;
 }
 
-const fw::PropertyList& StaticText2List() {
-    static const fw::PropertyList list =
-        fw::PropertyListBuilder()
-            .ControlHead(QStringLiteral("StaticText2"), 0, 479, 512, 33, false, false, false, false, 3,
-                         false)
-            .Boolean("Enabled", true)
-            .Text("Tooltip", QString())
-            .Boolean("Multiline", false)
-            .Boolean("Selectable", false)
-            .Enum64("TextAlignment", 2)
-            .Colour("TextColor", fw::Color{0x00, 0x7d, 0x80, 0x00})
-            .Boolean("Transparent", true)
-            .Text("Value", QString::fromUtf16(product::kCopyrightNotice))
-            .Boolean("Visible", true)
-            .Boolean("Bold", false)
-            .Boolean("Italic", false)
-            .Text("FontName", QStringLiteral("System"))
-            .Boolean("Underline", false)
-            .Single("FontSize", 9.0F)
-            .Enum8("FontUnit", 0)
-            .Text("DataSource", QString())
-            .Text("DataField", QString())
-            .Text("InitialParent", QString())
-            .Build();
-    return list;
+// The notice along the bottom edge.
+fw::ControlDescription DescribeNotice(fw::ControlName<fw::Label> name, const fw::ControlPlacement& place) {
+    return fw::Describe(name, fw::PropertyListBuilder()
+                                  .ControlHead(name.ToString(), place)
+                                  .Boolean("Enabled", true)
+                                  .Text("Tooltip", QString())
+                                  .Boolean("Multiline", false)
+                                  .Boolean("Selectable", false)
+                                  .Enum64("TextAlignment", 2)
+                                  .Colour("TextColor", fw::Color{0x00, 0x7d, 0x80, 0x00})
+                                  .Boolean("Transparent", true)
+                                  .Text("Value", QString::fromUtf16(product::kCopyrightNotice))
+                                  .Boolean("Visible", true)
+                                  .Boolean("Bold", false)
+                                  .Boolean("Italic", false)
+                                  .Text("FontName", QStringLiteral("System"))
+                                  .Boolean("Underline", false)
+                                  .Single("FontSize", 9.0F)
+                                  .Enum8("FontUnit", 0)
+                                  .Text("DataSource", QString())
+                                  .Text("DataField", QString())
+                                  .Text("InitialParent", QString())
+                                  .Build());
 }
 
-const fw::PropertyList& Timer1List() {
-    static const fw::PropertyList list =
-        fw::PropertyListBuilder().Enum64("RunMode", 1).Integer("Period", 4000).Build();
-    return list;
+// The window's controls, in creation order, each described once. The timer
+// (run mode 1: once) ends the splash after four seconds.
+const std::vector<fw::ControlDescription>& ControlDescriptions() {
+    static const std::vector<fw::ControlDescription> controls = {
+        DescribeNotice(AboutWnd::kStaticText2, {.left = 0, .top = 479, .width = 512, .height = 33, .tabIndex = 3}),
+        fw::Describe(AboutWnd::kTimer1, fw::PropertyListBuilder().Enum64("RunMode", 1).Integer("Period", 4000).Build())
+            .On(fw::Event::Action, &AboutWnd::Timer1_Action),
+    };
+    return controls;
 }
 
 }  // namespace
 
+AboutWnd::AboutWnd() {
+    HandleEvents(this, {.layout = &AboutWnd::Layout,
+                        .createControls = &AboutWnd::_CreateControls0,
+                        .mouseDown = &AboutWnd::Event_MouseDown,
+                        .keyDown = &AboutWnd::Event_KeyDown});
+}
+
 const fw::PropertyList& AboutWnd::StoredList(const QString& name) {
     if (name == QLatin1String("AboutWnd")) return WindowList();
-    if (name == QLatin1String("StaticText2")) return StaticText2List();
-    if (name == QLatin1String("Timer1")) return Timer1List();
+    if (const fw::ControlDescription* control = fw::FindDescription(ControlDescriptions(), name)) return control->list;
     throw fw::NilObjectException(QStringLiteral("The about window has no stored list \"%1\".").arg(name));
 }
 
@@ -87,20 +99,7 @@ void AboutWnd::Layout() {
     fw::_SetProperties(*this, WindowList());
 }
 
-void AboutWnd::_CreateControls0() {
-    _AddControl(QStringLiteral("StaticText2"), std::make_unique<fw::Label>());
-    fw::_SetProperties(ControlAs<fw::Label>(QStringLiteral("StaticText2")), StaticText2List());
-
-    _AddControl(QStringLiteral("Timer1"), std::make_unique<fw::Timer>());
-    fw::_SetProperties(ControlAs<fw::Timer>(QStringLiteral("Timer1")), Timer1List());
-    fw::Bind(*Timer1(), fw::Event::Action, this, &AboutWnd::Timer1_Action);
-}
-
-fw::Ref<fw::Label> AboutWnd::StaticText2() const {
-    return ControlAs<fw::Label>(QStringLiteral("StaticText2"));
-}
-
-fw::Ref<fw::Timer> AboutWnd::Timer1() const { return ControlAs<fw::Timer>(QStringLiteral("Timer1")); }
+void AboutWnd::_CreateControls0() { AddControls(ControlDescriptions()); }
 
 void AboutWnd::GiveWayToMainWindow() {
     Instance().Hide();
@@ -118,8 +117,4 @@ bool AboutWnd::Event_MouseDown(std::int64_t, std::int64_t) {
 bool AboutWnd::Event_KeyDown(const QString&) {
     GiveWayToMainWindow();
     return false;
-}
-
-bool AboutWnd::IsEventImplemented(const QString& eventName) const {
-    return fw::EventNameIn(eventName, {"CreateControls", "KeyDown", "Layout", "MouseDown"});
 }

@@ -12,6 +12,10 @@ class AboutWnd : public fw::Window {
 public:
     static constexpr const char* kClassName = "AboutWnd.AboutWnd";
 
+    // Sets the window's event table: the window events it handles, each
+    // bound to its handler.
+    AboutWnd();
+
     // The current about window, created and built on first reference.
     static AboutWnd& Instance();
 
@@ -22,14 +26,17 @@ public:
     void Layout() override;
     void _CreateControls0() override;
 
-    fw::Ref<fw::Label> StaticText2() const;
-    fw::Ref<fw::Timer> Timer1() const;
+    // The controls, in creation order: the name each is registered under,
+    // with its class, and its accessor.
+    static constexpr fw::ControlName<fw::Label> kStaticText2{"StaticText2"};
+    fw::Ref<fw::Label> StaticText2() const { return ControlAs(kStaticText2); }
+    static constexpr fw::ControlName<fw::Timer> kTimer1{"Timer1"};
+    fw::Ref<fw::Timer> Timer1() const { return ControlAs(kTimer1); }
 
     virtual void Timer1_Action(fw::Timer& timer);
     bool Event_MouseDown(std::int64_t x, std::int64_t y) override;
     bool Event_KeyDown(const QString& key) override;
 
-    bool IsEventImplemented(const QString& eventName) const override;
     QString ClassName() const override { return QStringLiteral("AboutWnd"); }
 
 private:

@@ -10,7 +10,7 @@
 #include "text.h"
 #include "textstream.h"
 
-#include <map>
+#include <vector>
 
 namespace {
 
@@ -23,221 +23,269 @@ using fw::PropertyListBuilder;
 // Stored settings of the window and its eleven controls. Every list holds
 // the entries of its kind in the order the kind stores them.
 
-PropertyList WindowList() {
-    return PropertyListBuilder()
-        .Integer("Width", 690)
-        .Integer("Height", 730)
-        .Integer("MinimumWidth", 64)
-        .Integer("MinimumHeight", 64)
-        .Integer("MaximumWidth", 32000)
-        .Integer("MaximumHeight", 32000)
-        .Enum64("Type", 0)
-        .Text("Title", QStringLiteral("Lumivar"))
-        .Boolean("HasCloseButton", true)
-        .Boolean("HasMaximizeButton", false)
-        .Boolean("HasMinimizeButton", true)
-        .Boolean("HasFullScreenButton", false)
-        .Boolean("Resizeable", false)
-        .Boolean("Composite", false)
-        .Integer("MacProcID", 0)
-        .Boolean("FullScreen", false)
-        .Enum64("DefaultLocation", 0)
-        .Boolean("Visible", true)
-        .Boolean("HasBackgroundColor", true)
-        .Colour("BackgroundColor", kWhite)
-        .Boolean("MenuBarVisible", true)
-        .Boolean("LiveResize", true)
-        .Build();
+const PropertyList& WindowList() {
+    static const PropertyList list =
+        PropertyListBuilder()
+            .Integer("Width", 690)
+            .Integer("Height", 730)
+            .Integer("MinimumWidth", 64)
+            .Integer("MinimumHeight", 64)
+            .Integer("MaximumWidth", 32000)
+            .Integer("MaximumHeight", 32000)
+            .Enum64("Type", static_cast<std::int64_t>(fw::WindowType::Document))
+            .Text("Title", QStringLiteral("Lumivar"))
+            .Boolean("HasCloseButton", true)
+            .Boolean("HasMaximizeButton", false)
+            .Boolean("HasMinimizeButton", true)
+            .Boolean("HasFullScreenButton", false)
+            .Boolean("Resizeable", false)
+            .Boolean("Composite", false)
+            .Integer("MacProcID", 0)
+            .Boolean("FullScreen", false)
+            .Enum64("DefaultLocation", static_cast<std::int64_t>(fw::WindowLocation::Default))
+            .Boolean("Visible", true)
+            .Boolean("HasBackgroundColor", true)
+            .Colour("BackgroundColor", kWhite)
+            .Boolean("MenuBarVisible", true)
+            .Boolean("LiveResize", true)
+            .Build();
+    return list;
 }
 
-PropertyList VarFldList() {
-    return PropertyListBuilder()
-        .ControlHead(QStringLiteral("VarFld"), 149, 124, 60, 20, false, false, false, false, 0, true)
-        .Colour("BackgroundColor", kWhite)
-        .Boolean("HasBorder", true)
-        .Boolean("Enabled", true)
-        .Text("Format", QString())
-        .Text("Tooltip", QString())
-        .Boolean("Password", false)
-        .Colour("TextColor", kBlack)
-        .Boolean("Transparent", true)
-        .Boolean("AllowFocusRing", true)
-        .Boolean("Visible", true)
-        .Text("FontName", QStringLiteral("System"))
-        .Single("FontSize", 12)
-        .Enum8("FontUnit", 0)
-        .Boolean("Bold", false)
-        .Boolean("Italic", false)
-        .Boolean("Underline", false)
-        .Text("Hint", QString())
-        .Text("Value", QString())
-        .Boolean("AllowTabs", false)
-        .Enum64("TextAlignment", 2)
-        .Boolean("AllowSpellChecking", false)
-        .Integer("MaximumCharactersAllowed", 4)
-        .Text("ValidationMask", QString())
-        .Boolean("ReadOnly", false)
-        .Text("DataSource", QString())
-        .Text("DataField", QString())
-        .Text("InitialParent", QString())
-        .Build();
+// The count field.
+fw::ControlDescription DescribeCountField(fw::ControlName<fw::TextField> name, const fw::ControlPlacement& place) {
+    return fw::Describe(name, PropertyListBuilder()
+                                  .ControlHead(name.ToString(), place)
+                                  .Colour("BackgroundColor", kWhite)
+                                  .Boolean("HasBorder", true)
+                                  .Boolean("Enabled", true)
+                                  .Text("Format", QString())
+                                  .Text("Tooltip", QString())
+                                  .Boolean("Password", false)
+                                  .Colour("TextColor", kBlack)
+                                  .Boolean("Transparent", true)
+                                  .Boolean("AllowFocusRing", true)
+                                  .Boolean("Visible", true)
+                                  .Text("FontName", QStringLiteral("System"))
+                                  .Single("FontSize", 12)
+                                  .Enum8("FontUnit", 0)
+                                  .Boolean("Bold", false)
+                                  .Boolean("Italic", false)
+                                  .Boolean("Underline", false)
+                                  .Text("Hint", QString())
+                                  .Text("Value", QString())
+                                  .Boolean("AllowTabs", false)
+                                  .Enum64("TextAlignment", 2)
+                                  .Boolean("AllowSpellChecking", false)
+                                  .Integer("MaximumCharactersAllowed", 4)
+                                  .Text("ValidationMask", QString())
+                                  .Boolean("ReadOnly", false)
+                                  .Text("DataSource", QString())
+                                  .Text("DataField", QString())
+                                  .Text("InitialParent", QString())
+                                  .Build());
 }
 
-// The results area's list ends after DataField: it holds no InitialParent.
-PropertyList ResultsFldList() {
-    return PropertyListBuilder()
-        .ControlHead(QStringLiteral("resultsFld"), 20, 150, 650, 500, true, true, false, false, 12, false)
-        .Colour("BackgroundColor", kWhite)
-        .Boolean("HasBorder", true)
-        .Boolean("Enabled", true)
-        .Text("Format", QString())
-        .Text("Tooltip", QString())
-        .Boolean("HideSelection", true)
-        .Double("LineHeight", 0.0)
-        .Double("LineSpacing", 1.0)
-        .Boolean("Multiline", true)
-        .Boolean("HasHorizontalScrollbar", true)
-        .Boolean("HasVerticalScrollbar", true)
-        .Boolean("AllowStyledText", true)
-        .Colour("TextColor", kBlack)
-        .Boolean("Transparent", true)
-        .Boolean("AllowFocusRing", true)
-        .Boolean("Visible", true)
-        .Boolean("Bold", false)
-        .Boolean("Italic", false)
-        .Text("FontName", QStringLiteral("courier"))
-        .Single("FontSize", 10)
-        .Enum8("FontUnit", 0)
-        .Boolean("Underline", false)
-        .Text("Value", QString())
-        .Boolean("AllowTabs", true)
-        .Enum64("TextAlignment", 0)
-        .Boolean("AllowSpellChecking", false)
-        .Integer("MaximumCharactersAllowed", 0)
-        .Text("ValidationMask", QString())
-        .Boolean("ReadOnly", false)
-        .Text("DataSource", QString())
-        .Text("DataField", QString())
-        .Build();
+// The results area. Its list ends after DataField: it holds no InitialParent.
+fw::ControlDescription DescribeResultsArea(fw::ControlName<fw::TextArea> name, const fw::ControlPlacement& place) {
+    return fw::Describe(name, PropertyListBuilder()
+                                  .ControlHead(name.ToString(), place)
+                                  .Colour("BackgroundColor", kWhite)
+                                  .Boolean("HasBorder", true)
+                                  .Boolean("Enabled", true)
+                                  .Text("Format", QString())
+                                  .Text("Tooltip", QString())
+                                  .Boolean("HideSelection", true)
+                                  .Double("LineHeight", 0.0)
+                                  .Double("LineSpacing", 1.0)
+                                  .Boolean("Multiline", true)
+                                  .Boolean("HasHorizontalScrollbar", true)
+                                  .Boolean("HasVerticalScrollbar", true)
+                                  .Boolean("AllowStyledText", true)
+                                  .Colour("TextColor", kBlack)
+                                  .Boolean("Transparent", true)
+                                  .Boolean("AllowFocusRing", true)
+                                  .Boolean("Visible", true)
+                                  .Boolean("Bold", false)
+                                  .Boolean("Italic", false)
+                                  .Text("FontName", QStringLiteral("courier"))
+                                  .Single("FontSize", 10)
+                                  .Enum8("FontUnit", 0)
+                                  .Boolean("Underline", false)
+                                  .Text("Value", QString())
+                                  .Boolean("AllowTabs", true)
+                                  .Enum64("TextAlignment", 0)
+                                  .Boolean("AllowSpellChecking", false)
+                                  .Integer("MaximumCharactersAllowed", 0)
+                                  .Text("ValidationMask", QString())
+                                  .Boolean("ReadOnly", false)
+                                  .Text("DataSource", QString())
+                                  .Text("DataField", QString())
+                                  .Build());
+}
+
+// The logo canvas; its picture is set by code, not stored. The list holds
+// Transparent twice.
+fw::ControlDescription DescribeLogo(fw::ControlName<fw::Canvas> name, const fw::ControlPlacement& place) {
+    return fw::Describe(name, PropertyListBuilder()
+                                  .ControlHead(name.ToString(), place)
+                                  .Boolean("Enabled", true)
+                                  .Text("Tooltip", QString())
+                                  .Boolean("AllowFocusRing", true)
+                                  .Boolean("Visible", true)
+                                  .Boolean("AllowFocus", false)
+                                  .Boolean("AllowTabs", false)
+                                  .Boolean("Transparent", true)
+                                  .Boolean("DoubleBuffer", false)
+                                  .Boolean("Transparent", true)
+                                  .Text("InitialParent", QString())
+                                  .Build());
 }
 
 struct LabelSettings {
-    const char* name;
-    std::int64_t left, top, width, height;
-    bool locked;  // LockLeft and LockTop
-    std::int64_t tabIndex;
-    bool tabStop;
-    std::int64_t alignment;
+    fw::ControlPlacement place;
+    std::int64_t alignment = 0;  // TextAlignment: 0 default, 2 centred
     QString text;
-    float fontSize;
-    bool bold;
+    float fontSize = 0;
+    bool bold = false;
 };
 
-PropertyList LabelList(const LabelSettings& s) {
-    return PropertyListBuilder()
-        .ControlHead(QString::fromLatin1(s.name), s.left, s.top, s.width, s.height, s.locked, s.locked, false,
-                     false, s.tabIndex, s.tabStop)
-        .Boolean("Enabled", true)
-        .Text("Tooltip", QString())
-        .Boolean("Multiline", false)
-        .Boolean("Selectable", false)
-        .Enum64("TextAlignment", s.alignment)
-        .Colour("TextColor", kBlack)
-        .Boolean("Transparent", false)
-        .Text("Value", s.text)
-        .Boolean("Visible", true)
-        .Boolean("Bold", s.bold)
-        .Boolean("Italic", false)
-        .Text("FontName", QStringLiteral("System"))
-        .Boolean("Underline", false)
-        .Single("FontSize", s.fontSize)
-        .Enum8("FontUnit", 0)
-        .Text("DataSource", QString())
-        .Text("DataField", QString())
-        .Text("InitialParent", QString())
-        .Build();
+fw::ControlDescription DescribeLabel(fw::ControlName<fw::Label> name, const LabelSettings& s) {
+    return fw::Describe(name, PropertyListBuilder()
+                                  .ControlHead(name.ToString(), s.place)
+                                  .Boolean("Enabled", true)
+                                  .Text("Tooltip", QString())
+                                  .Boolean("Multiline", false)
+                                  .Boolean("Selectable", false)
+                                  .Enum64("TextAlignment", s.alignment)
+                                  .Colour("TextColor", kBlack)
+                                  .Boolean("Transparent", false)
+                                  .Text("Value", s.text)
+                                  .Boolean("Visible", true)
+                                  .Boolean("Bold", s.bold)
+                                  .Boolean("Italic", false)
+                                  .Text("FontName", QStringLiteral("System"))
+                                  .Boolean("Underline", false)
+                                  .Single("FontSize", s.fontSize)
+                                  .Enum8("FontUnit", 0)
+                                  .Text("DataSource", QString())
+                                  .Text("DataField", QString())
+                                  .Text("InitialParent", QString())
+                                  .Build());
 }
 
 struct ButtonSettings {
-    const char* name;
-    std::int64_t left, top, width, height;
-    bool locked;  // LockLeft and LockTop
-    std::int64_t tabIndex;
-    bool cancel;
+    fw::ControlPlacement place;
     QString caption;
-    bool enabled;
     QString tooltip;
-    float fontSize;
-    bool bold;
+    bool enabled = false;
+    bool cancel = false;  // Escape presses it
+    float fontSize = 0;
+    bool bold = false;
 };
 
-PropertyList ButtonList(const ButtonSettings& s) {
-    return PropertyListBuilder()
-        .ControlHead(QString::fromLatin1(s.name), s.left, s.top, s.width, s.height, s.locked, s.locked, false,
-                     false, s.tabIndex, false)
-        .Enum64("MacButtonStyle", 0)
-        .Boolean("Cancel", s.cancel)
-        .Text("Caption", s.caption)
-        .Boolean("Default", true)
-        .Boolean("Enabled", s.enabled)
-        .Text("Tooltip", s.tooltip)
-        .Boolean("Transparent", true)
-        .Boolean("Visible", true)
-        .Text("FontName", QStringLiteral("System"))
-        .Single("FontSize", s.fontSize)
-        .Enum8("FontUnit", 0)
-        .Boolean("Bold", s.bold)
-        .Boolean("Italic", false)
-        .Boolean("Underline", false)
-        .Text("InitialParent", QString())
-        .Build();
+fw::ControlDescription DescribeButton(fw::ControlName<fw::PushButton> name, const ButtonSettings& s) {
+    return fw::Describe(name, PropertyListBuilder()
+                                  .ControlHead(name.ToString(), s.place)
+                                  .Enum64("MacButtonStyle", 0)
+                                  .Boolean("Cancel", s.cancel)
+                                  .Text("Caption", s.caption)
+                                  .Boolean("Default", true)
+                                  .Boolean("Enabled", s.enabled)
+                                  .Text("Tooltip", s.tooltip)
+                                  .Boolean("Transparent", true)
+                                  .Boolean("Visible", true)
+                                  .Text("FontName", QStringLiteral("System"))
+                                  .Single("FontSize", s.fontSize)
+                                  .Enum8("FontUnit", 0)
+                                  .Boolean("Bold", s.bold)
+                                  .Boolean("Italic", false)
+                                  .Boolean("Underline", false)
+                                  .Text("InitialParent", QString())
+                                  .Build());
 }
 
-// The logo canvas; its picture is set by code before the list is applied.
-// The list holds Transparent twice.
-PropertyList WCanvasList() {
-    return PropertyListBuilder()
-        .ControlHead(QStringLiteral("wCanvas"), 11, 4, 64, 65, false, false, false, false, 9, false)
-        .Boolean("Enabled", true)
-        .Text("Tooltip", QString())
-        .Boolean("AllowFocusRing", true)
-        .Boolean("Visible", true)
-        .Boolean("AllowFocus", false)
-        .Boolean("AllowTabs", false)
-        .Boolean("Transparent", true)
-        .Boolean("DoubleBuffer", false)
-        .Boolean("Transparent", true)
-        .Text("InitialParent", QString())
-        .Build();
-}
-
-const std::map<QString, PropertyList>& StoredLists() {
-    static const std::map<QString, PropertyList> lists = [] {
-        std::map<QString, PropertyList> m;
-        auto add = [&m](const char* name, PropertyList list) { m.emplace(QString::fromLatin1(name), std::move(list)); };
-        add("ControlWnd", WindowList());
-        add("VarFld", VarFldList());
-        add("RxxText", LabelList({"RxxText", 20, 124, 123, 20, false, 3, true, 0,
-                                  QStringLiteral("Number of variables:"), 12, true}));
-        add("clearBtn", ButtonList({"clearBtn", 204, 670, 100, 40, false, 4, false, QStringLiteral("Clear"), false,
-                                    QStringLiteral("Clear all data and results"), 12, false}));
-        add("calcBtn", ButtonList({"calcBtn", 20, 670, 100, 40, false, 6, true, QStringLiteral("Load Data"), true,
-                                   QStringLiteral("Load data so that Lumivar can calculate statistics"), 12, false}));
-        add("wCanvas", WCanvasList());
-        add("TitleCanvas", LabelList({"TitleCanvas", 77, 0, 593, 52, false, 10, true, 2,
-                                      QStringLiteral("Lumivar Reliability for Bifactor Models"), 32, true}));
-        add("resultsFld", ResultsFldList());
-        add("saveBtn", ButtonList({"saveBtn", 570, 670, 100, 40, false, 13, false, QStringLiteral("Save"), false,
-                                   QStringLiteral("Save results"), 12, false}));
-        add("printBtn", ButtonList({"printBtn", 387, 670, 100, 40, false, 14, false, QStringLiteral("Print"), false,
-                                    QStringLiteral("Print results"), 12, false}));
-        add("Info", ButtonList({"Info", 637, 115, 40, 40, true, 15, false, QStringLiteral("?"), true,
-                                QStringLiteral("Information about the Lumivar program"), 16, true}));
-        add("Label1", LabelList({"Label1", 109, 50, 528, 19, true, 16, false, 2,
-                                 QStringLiteral("Written by the Lumivar Developers"), 11, false}));
-        return m;
-    }();
-    return lists;
+// The window's controls, in creation order, each described once: its stored
+// settings and the handlers its events are bound to.
+const std::vector<fw::ControlDescription>& ControlDescriptions() {
+    using W = ControlWnd;
+    static const std::vector<fw::ControlDescription> controls = {
+        DescribeCountField(W::kVarFld,
+                           {.left = 149, .top = 124, .width = 60, .height = 20, .tabIndex = 0, .tabStop = true})
+            .On(fw::Event::KeyDown, &W::VarFld_KeyDown),
+        DescribeLabel(W::kRxxText,
+                      {.place = {.left = 20, .top = 124, .width = 123, .height = 20, .tabIndex = 3, .tabStop = true},
+                       .text = QStringLiteral("Number of variables:"),
+                       .fontSize = 12,
+                       .bold = true}),
+        DescribeButton(W::kClearBtn,
+                       {.place = {.left = 204, .top = 670, .width = 100, .height = 40, .tabIndex = 4},
+                        .caption = QStringLiteral("Clear"),
+                        .tooltip = QStringLiteral("Clear all data and results"),
+                        .fontSize = 12})
+            .On(fw::Event::MouseDown, &W::clearBtn_MouseDown),
+        DescribeButton(W::kCalcBtn,
+                       {.place = {.left = 20, .top = 670, .width = 100, .height = 40, .tabIndex = 6},
+                        .caption = QStringLiteral("Load Data"),
+                        .tooltip = QStringLiteral("Load data so that Lumivar can calculate statistics"),
+                        .enabled = true,
+                        .cancel = true,
+                        .fontSize = 12})
+            .On(fw::Event::MouseDown, &W::calcBtn_MouseDown),
+        DescribeLogo(W::kWCanvas, {.left = 11, .top = 4, .width = 64, .height = 65, .tabIndex = 9})
+            .On(fw::Event::Open, &W::wCanvas_Open),
+        DescribeLabel(W::kTitleCanvas,
+                      {.place = {.left = 77, .top = 0, .width = 593, .height = 52, .tabIndex = 10, .tabStop = true},
+                       .alignment = 2,
+                       .text = QStringLiteral("Lumivar Reliability for Bifactor Models"),
+                       .fontSize = 32,
+                       .bold = true}),
+        DescribeResultsArea(W::kResultsFld, {.left = 20,
+                                             .top = 150,
+                                             .width = 650,
+                                             .height = 500,
+                                             .lockLeft = true,
+                                             .lockTop = true,
+                                             .tabIndex = 12}),
+        DescribeButton(W::kSaveBtn,
+                       {.place = {.left = 570, .top = 670, .width = 100, .height = 40, .tabIndex = 13},
+                        .caption = QStringLiteral("Save"),
+                        .tooltip = QStringLiteral("Save results"),
+                        .fontSize = 12})
+            .On(fw::Event::MouseDown, &W::saveBtn_MouseDown),
+        DescribeButton(W::kPrintBtn,
+                       {.place = {.left = 387, .top = 670, .width = 100, .height = 40, .tabIndex = 14},
+                        .caption = QStringLiteral("Print"),
+                        .tooltip = QStringLiteral("Print results"),
+                        .fontSize = 12})
+            .On(fw::Event::MouseDown, &W::printBtn_MouseDown),
+        DescribeButton(W::kInfo,
+                       {.place = {.left = 637,
+                                  .top = 115,
+                                  .width = 40,
+                                  .height = 40,
+                                  .lockLeft = true,
+                                  .lockTop = true,
+                                  .tabIndex = 15},
+                        .caption = QStringLiteral("?"),
+                        .tooltip = QStringLiteral("Information about the Lumivar program"),
+                        .enabled = true,
+                        .fontSize = 16,
+                        .bold = true})
+            .On(fw::Event::Action, &W::Info_Action),
+        DescribeLabel(W::kLabel1,
+                      {.place = {.left = 109,
+                                 .top = 50,
+                                 .width = 528,
+                                 .height = 19,
+                                 .lockLeft = true,
+                                 .lockTop = true,
+                                 .tabIndex = 16},
+                       .alignment = 2,
+                       .text = QStringLiteral("Written by the Lumivar Developers"),
+                       .fontSize = 11}),
+    };
+    return controls;
 }
 
 // The analysis run sees the window only through these operations. One host
@@ -283,86 +331,33 @@ private:
 
 // ---------------------------------------------------------------------------
 
+ControlWnd::ControlWnd() {
+    HandleEvents(this, {.layout = &ControlWnd::Layout,
+                        .createControls = &ControlWnd::_CreateControls0,
+                        .addMenuHandlers = &ControlWnd::AddMenuHandlers,
+                        .close = &ControlWnd::Event_Close});
+}
+
 ControlWnd& ControlWnd::Instance() {
     return fw::GetImplicitWindow<ControlWnd>(QString::fromLatin1(kClassName));
 }
 
 const fw::PropertyList& ControlWnd::StoredList(const QString& name) {
-    const auto& lists = StoredLists();
-    const auto it = lists.find(name);
-    if (it == lists.end()) {
-        throw fw::NilObjectException(QStringLiteral("The main window has no stored list \"%1\".").arg(name));
-    }
-    return it->second;
+    if (name == QLatin1String("ControlWnd")) return WindowList();
+    if (const fw::ControlDescription* control = fw::FindDescription(ControlDescriptions(), name)) return control->list;
+    throw fw::NilObjectException(QStringLiteral("The main window has no stored list \"%1\".").arg(name));
 }
 
 void ControlWnd::Layout() {
     SetMenuBar(MenuBar1::Instance());
-    fw::_SetProperties(*this, StoredList(QStringLiteral("ControlWnd")));
+    fw::_SetProperties(*this, WindowList());
 }
-
-void ControlWnd::CreateControls() { _CreateControls0(); }
 
 void ControlWnd::_CreateControls0() {
-    const auto list = [](const char* name) -> const fw::PropertyList& {
-        return StoredList(QString::fromLatin1(name));
-    };
-
-    _AddControl(QStringLiteral("VarFld"), std::make_unique<fw::TextField>());
-    fw::_SetProperties(VarFld(), list("VarFld"));
-    fw::Bind(*VarFld(), fw::Event::KeyDown, this, &ControlWnd::VarFld_KeyDown);
-
-    _AddControl(QStringLiteral("RxxText"), std::make_unique<fw::Label>());
-    fw::_SetProperties(RxxText(), list("RxxText"));
-
-    _AddControl(QStringLiteral("clearBtn"), std::make_unique<fw::PushButton>());
-    fw::_SetProperties(clearBtn(), list("clearBtn"));
-    fw::Bind(*clearBtn(), fw::Event::MouseDown, this, &ControlWnd::clearBtn_MouseDown);
-
-    _AddControl(QStringLiteral("calcBtn"), std::make_unique<fw::PushButton>());
-    fw::_SetProperties(calcBtn(), list("calcBtn"));
-    fw::Bind(*calcBtn(), fw::Event::MouseDown, this, &ControlWnd::calcBtn_MouseDown);
-
-    _AddControl(QStringLiteral("wCanvas"), std::make_unique<fw::Canvas>());
+    AddControls(ControlDescriptions());
+    // The logo's picture comes from code; its stored list holds none.
     wCanvas()->SetBackdrop(Lumivar64());
-    fw::_SetProperties(wCanvas(), list("wCanvas"));
-    fw::Bind(*wCanvas(), fw::Event::Open, this, &ControlWnd::wCanvas_Open);
-
-    _AddControl(QStringLiteral("TitleCanvas"), std::make_unique<fw::Label>());
-    fw::_SetProperties(TitleCanvas(), list("TitleCanvas"));
-
-    _AddControl(QStringLiteral("resultsFld"), std::make_unique<fw::TextArea>());
-    fw::_SetProperties(resultsFld(), list("resultsFld"));
-
-    _AddControl(QStringLiteral("saveBtn"), std::make_unique<fw::PushButton>());
-    fw::_SetProperties(saveBtn(), list("saveBtn"));
-    fw::Bind(*saveBtn(), fw::Event::MouseDown, this, &ControlWnd::saveBtn_MouseDown);
-
-    _AddControl(QStringLiteral("printBtn"), std::make_unique<fw::PushButton>());
-    fw::_SetProperties(printBtn(), list("printBtn"));
-    fw::Bind(*printBtn(), fw::Event::MouseDown, this, &ControlWnd::printBtn_MouseDown);
-
-    _AddControl(QStringLiteral("Info"), std::make_unique<fw::PushButton>());
-    fw::_SetProperties(Info(), list("Info"));
-    fw::Bind(*Info(), fw::Event::Action, this, &ControlWnd::Info_Action);
-
-    _AddControl(QStringLiteral("Label1"), std::make_unique<fw::Label>());
-    fw::_SetProperties(Label1(), list("Label1"));
 }
-
-// --- controls ---
-
-fw::Ref<fw::TextField> ControlWnd::VarFld() const { return ControlAs<fw::TextField>(QStringLiteral("VarFld")); }
-fw::Ref<fw::Label> ControlWnd::RxxText() const { return ControlAs<fw::Label>(QStringLiteral("RxxText")); }
-fw::Ref<fw::PushButton> ControlWnd::clearBtn() const { return ControlAs<fw::PushButton>(QStringLiteral("clearBtn")); }
-fw::Ref<fw::PushButton> ControlWnd::calcBtn() const { return ControlAs<fw::PushButton>(QStringLiteral("calcBtn")); }
-fw::Ref<fw::Canvas> ControlWnd::wCanvas() const { return ControlAs<fw::Canvas>(QStringLiteral("wCanvas")); }
-fw::Ref<fw::Label> ControlWnd::TitleCanvas() const { return ControlAs<fw::Label>(QStringLiteral("TitleCanvas")); }
-fw::Ref<fw::TextArea> ControlWnd::resultsFld() const { return ControlAs<fw::TextArea>(QStringLiteral("resultsFld")); }
-fw::Ref<fw::PushButton> ControlWnd::saveBtn() const { return ControlAs<fw::PushButton>(QStringLiteral("saveBtn")); }
-fw::Ref<fw::PushButton> ControlWnd::printBtn() const { return ControlAs<fw::PushButton>(QStringLiteral("printBtn")); }
-fw::Ref<fw::PushButton> ControlWnd::Info() const { return ControlAs<fw::PushButton>(QStringLiteral("Info")); }
-fw::Ref<fw::Label> ControlWnd::Label1() const { return ControlAs<fw::Label>(QStringLiteral("Label1")); }
 
 // --- control handlers ---
 
@@ -425,24 +420,6 @@ bool ControlWnd::printBtn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t)
 
 void ControlWnd::Info_Action(fw::PushButton&) { helpWnd::Instance().Show(); }
 
-// --- menu items ---
-
-fw::Ref<fw::MenuItem> ControlWnd::InfoMenu() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("InfoMenu")); }
-fw::Ref<fw::MenuItem> ControlWnd::InfoItem() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("InfoItem")); }
-fw::Ref<fw::MenuItem> ControlWnd::ControlItem() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("ControlItem")); }
-fw::Ref<fw::MenuItem> ControlWnd::EditMenu() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditMenu")); }
-fw::Ref<fw::MenuItem> ControlWnd::EditSelectAll() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditSelectAll")); }
-fw::Ref<fw::MenuItem> ControlWnd::UntitledMenu0() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("UntitledMenu0")); }
-fw::Ref<fw::MenuItem> ControlWnd::EditClear() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditClear")); }
-fw::Ref<fw::MenuItem> ControlWnd::EditPaste() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditPaste")); }
-fw::Ref<fw::MenuItem> ControlWnd::EditCopy() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditCopy")); }
-fw::Ref<fw::MenuItem> ControlWnd::EditCut() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditCut")); }
-fw::Ref<fw::MenuItem> ControlWnd::UntitledMenu1() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("UntitledMenu1")); }
-fw::Ref<fw::MenuItem> ControlWnd::EditUndo() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditUndo")); }
-fw::Ref<fw::MenuItem> ControlWnd::FileMenu() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("FileMenu")); }
-fw::Ref<fw::PrefsMenuItem> ControlWnd::AboutItem() const { return MenuBarItem<fw::PrefsMenuItem>(*this, QStringLiteral("AboutItem")); }
-fw::Ref<fw::QuitMenuItem> ControlWnd::FileQuit() const { return MenuBarItem<fw::QuitMenuItem>(*this, QStringLiteral("FileQuit")); }
-
 // --- menu commands and window events ---
 
 void ControlWnd::AddMenuHandlers() {
@@ -466,8 +443,4 @@ bool ControlWnd::_InfoItem_Action() {
 bool ControlWnd::_AboutItem_Action() {
     AboutWnd::Instance().Show();
     return true;
-}
-
-bool ControlWnd::IsEventImplemented(const QString& eventName) const {
-    return fw::EventNameIn(eventName, {"AddMenuHandlers", "Close", "CreateControls", "Layout"});
 }

@@ -7,14 +7,19 @@
 // which are built from stored property lists and looked up by name.
 
 #include "framework.h"
+#include "menubar1.h"
 
 #include <QString>
 
 #include <cstdint>
 
-class ControlWnd : public fw::Window {
+class ControlWnd : public MenuBarWindow {
 public:
     static constexpr const char* kClassName = "ControlWnd.ControlWnd";
+
+    // Sets the window's event table: the window events it handles, each
+    // bound to its handler.
+    ControlWnd();
 
     // The current main window; created and built on first reference.
     static ControlWnd& Instance();
@@ -25,21 +30,32 @@ public:
 
     // --- construction ---
     void Layout() override;
-    void CreateControls() override;
     void _CreateControls0() override;
 
-    // --- controls, in creation order (nil when not registered) ---
-    fw::Ref<fw::TextField> VarFld() const;
-    fw::Ref<fw::Label> RxxText() const;
-    fw::Ref<fw::PushButton> clearBtn() const;
-    fw::Ref<fw::PushButton> calcBtn() const;
-    fw::Ref<fw::Canvas> wCanvas() const;
-    fw::Ref<fw::Label> TitleCanvas() const;
-    fw::Ref<fw::TextArea> resultsFld() const;
-    fw::Ref<fw::PushButton> saveBtn() const;
-    fw::Ref<fw::PushButton> printBtn() const;
-    fw::Ref<fw::PushButton> Info() const;
-    fw::Ref<fw::Label> Label1() const;
+    // --- controls, in creation order: the name each is registered under, with
+    // its class, and its accessor (nil when not registered) ---
+    static constexpr fw::ControlName<fw::TextField> kVarFld{"VarFld"};
+    fw::Ref<fw::TextField> VarFld() const { return ControlAs(kVarFld); }
+    static constexpr fw::ControlName<fw::Label> kRxxText{"RxxText"};
+    fw::Ref<fw::Label> RxxText() const { return ControlAs(kRxxText); }
+    static constexpr fw::ControlName<fw::PushButton> kClearBtn{"clearBtn"};
+    fw::Ref<fw::PushButton> clearBtn() const { return ControlAs(kClearBtn); }
+    static constexpr fw::ControlName<fw::PushButton> kCalcBtn{"calcBtn"};
+    fw::Ref<fw::PushButton> calcBtn() const { return ControlAs(kCalcBtn); }
+    static constexpr fw::ControlName<fw::Canvas> kWCanvas{"wCanvas"};
+    fw::Ref<fw::Canvas> wCanvas() const { return ControlAs(kWCanvas); }
+    static constexpr fw::ControlName<fw::Label> kTitleCanvas{"TitleCanvas"};
+    fw::Ref<fw::Label> TitleCanvas() const { return ControlAs(kTitleCanvas); }
+    static constexpr fw::ControlName<fw::TextArea> kResultsFld{"resultsFld"};
+    fw::Ref<fw::TextArea> resultsFld() const { return ControlAs(kResultsFld); }
+    static constexpr fw::ControlName<fw::PushButton> kSaveBtn{"saveBtn"};
+    fw::Ref<fw::PushButton> saveBtn() const { return ControlAs(kSaveBtn); }
+    static constexpr fw::ControlName<fw::PushButton> kPrintBtn{"printBtn"};
+    fw::Ref<fw::PushButton> printBtn() const { return ControlAs(kPrintBtn); }
+    static constexpr fw::ControlName<fw::PushButton> kInfo{"Info"};
+    fw::Ref<fw::PushButton> Info() const { return ControlAs(kInfo); }
+    static constexpr fw::ControlName<fw::Label> kLabel1{"Label1"};
+    fw::Ref<fw::Label> Label1() const { return ControlAs(kLabel1); }
 
     // --- control handlers ---
     // Lets only digits, Backspace and Tab reach the field; any other key
@@ -55,30 +71,13 @@ public:
     virtual bool printBtn_MouseDown(fw::PushButton& button, std::int64_t x, std::int64_t y);
     virtual void Info_Action(fw::PushButton& button);
 
-    // --- items of the window's menu bar (nil when the bar lacks one) ---
-    fw::Ref<fw::MenuItem> InfoMenu() const;
-    fw::Ref<fw::MenuItem> InfoItem() const;
-    fw::Ref<fw::MenuItem> ControlItem() const;
-    fw::Ref<fw::MenuItem> EditMenu() const;
-    fw::Ref<fw::MenuItem> EditSelectAll() const;
-    fw::Ref<fw::MenuItem> UntitledMenu0() const;
-    fw::Ref<fw::MenuItem> EditClear() const;
-    fw::Ref<fw::MenuItem> EditPaste() const;
-    fw::Ref<fw::MenuItem> EditCopy() const;
-    fw::Ref<fw::MenuItem> EditCut() const;
-    fw::Ref<fw::MenuItem> UntitledMenu1() const;
-    fw::Ref<fw::MenuItem> EditUndo() const;
-    fw::Ref<fw::MenuItem> FileMenu() const;
-    fw::Ref<fw::PrefsMenuItem> AboutItem() const;
-    fw::Ref<fw::QuitMenuItem> FileQuit() const;
-
-    // --- menu commands and window events ---
+    // --- menu commands and window events (the menu items' accessors are
+    // MenuBarWindow's) ---
     void AddMenuHandlers() override;
     void Event_Close() override;
     virtual bool _FileQuit_Action();
     virtual bool _InfoItem_Action();
     virtual bool _AboutItem_Action();
 
-    bool IsEventImplemented(const QString& eventName) const override;
     QString ClassName() const override { return QStringLiteral("ControlWnd"); }
 };

@@ -5,6 +5,8 @@
 #include "menubar1.h"
 #include "setproperties.h"
 
+#include <vector>
+
 namespace {
 
 const fw::PropertyList& WindowList() {
@@ -15,7 +17,7 @@ const fw::PropertyList& WindowList() {
                                              .Integer("MinimumHeight", 64)
                                              .Integer("MaximumWidth", 800)
                                              .Integer("MaximumHeight", 900)
-                                             .Enum64("Type", 0)
+                                             .Enum64("Type", static_cast<std::int64_t>(fw::WindowType::Document))
                                              .Text("Title", QStringLiteral("Lumivar Info"))
                                              .Boolean("HasCloseButton", true)
                                              .Boolean("HasMaximizeButton", false)
@@ -25,7 +27,8 @@ const fw::PropertyList& WindowList() {
                                              .Boolean("Composite", false)
                                              .Integer("MacProcID", 0)
                                              .Boolean("FullScreen", false)
-                                             .Enum64("DefaultLocation", 3)
+                                             .Enum64("DefaultLocation",
+                                                     static_cast<std::int64_t>(fw::WindowLocation::ParentWindowOrMainScreen))
                                              .Boolean("Visible", true)
                                              .Boolean("HasBackgroundColor", true)
                                              .Colour("BackgroundColor", fw::kWhite)
@@ -35,51 +38,73 @@ const fw::PropertyList& WindowList() {
     return list;
 }
 
-const fw::PropertyList& EditField1List() {
-    static const fw::PropertyList list =
-        fw::PropertyListBuilder()
-            .ControlHead(QStringLiteral("EditField1"), -1, -1, 600, 800, true, true, true, true, 0, true)
-            .Colour("BackgroundColor", fw::kWhite)
-            .Boolean("HasBorder", true)
-            .Boolean("Enabled", true)
-            .Text("Format", QString())
-            .Text("Tooltip", QString())
-            .Boolean("HideSelection", true)
-            .Double("LineHeight", 0.0)
-            .Double("LineSpacing", 1.0)
-            .Boolean("Multiline", true)
-            .Boolean("HasHorizontalScrollbar", false)
-            .Boolean("HasVerticalScrollbar", true)
-            .Boolean("AllowStyledText", false)
-            .Colour("TextColor", fw::kBlack)
-            .Boolean("Transparent", true)
-            .Boolean("AllowFocusRing", true)
-            .Boolean("Visible", true)
-            .Boolean("Bold", false)
-            .Boolean("Italic", false)
-            .Text("FontName", QStringLiteral("System"))
-            .Single("FontSize", 12.0F)
-            .Enum8("FontUnit", 0)
-            .Boolean("Underline", false)
-            .Text("Value", QString::fromUtf8(HelpTextUtf8()))
-            .Boolean("AllowTabs", false)
-            .Enum64("TextAlignment", 0)
-            .Boolean("AllowSpellChecking", false)
-            .Integer("MaximumCharactersAllowed", 0)
-            .Text("ValidationMask", QString())
-            .Boolean("ReadOnly", false)
-            .Text("DataSource", QString())
-            .Text("DataField", QString())
-            .Text("InitialParent", QString())
-            .Build();
-    return list;
+// The help text, filling the window and following its size.
+fw::ControlDescription DescribeHelpArea(fw::ControlName<fw::TextArea> name, const fw::ControlPlacement& place) {
+    return fw::Describe(name, fw::PropertyListBuilder()
+                                  .ControlHead(name.ToString(), place)
+                                  .Colour("BackgroundColor", fw::kWhite)
+                                  .Boolean("HasBorder", true)
+                                  .Boolean("Enabled", true)
+                                  .Text("Format", QString())
+                                  .Text("Tooltip", QString())
+                                  .Boolean("HideSelection", true)
+                                  .Double("LineHeight", 0.0)
+                                  .Double("LineSpacing", 1.0)
+                                  .Boolean("Multiline", true)
+                                  .Boolean("HasHorizontalScrollbar", false)
+                                  .Boolean("HasVerticalScrollbar", true)
+                                  .Boolean("AllowStyledText", false)
+                                  .Colour("TextColor", fw::kBlack)
+                                  .Boolean("Transparent", true)
+                                  .Boolean("AllowFocusRing", true)
+                                  .Boolean("Visible", true)
+                                  .Boolean("Bold", false)
+                                  .Boolean("Italic", false)
+                                  .Text("FontName", QStringLiteral("System"))
+                                  .Single("FontSize", 12.0F)
+                                  .Enum8("FontUnit", 0)
+                                  .Boolean("Underline", false)
+                                  .Text("Value", QString::fromUtf8(HelpTextUtf8()))
+                                  .Boolean("AllowTabs", false)
+                                  .Enum64("TextAlignment", 0)
+                                  .Boolean("AllowSpellChecking", false)
+                                  .Integer("MaximumCharactersAllowed", 0)
+                                  .Text("ValidationMask", QString())
+                                  .Boolean("ReadOnly", false)
+                                  .Text("DataSource", QString())
+                                  .Text("DataField", QString())
+                                  .Text("InitialParent", QString())
+                                  .Build());
+}
+
+// The window's one control.
+const std::vector<fw::ControlDescription>& ControlDescriptions() {
+    static const std::vector<fw::ControlDescription> controls = {
+        DescribeHelpArea(helpWnd::kEditField1, {.left = -1,
+                                                .top = -1,
+                                                .width = 600,
+                                                .height = 800,
+                                                .lockLeft = true,
+                                                .lockTop = true,
+                                                .lockRight = true,
+                                                .lockBottom = true,
+                                                .tabIndex = 0,
+                                                .tabStop = true}),
+    };
+    return controls;
 }
 
 }  // namespace
 
+helpWnd::helpWnd() {
+    HandleEvents(this, {.layout = &helpWnd::Layout,
+                        .createControls = &helpWnd::_CreateControls0,
+                        .addMenuHandlers = &helpWnd::AddMenuHandlers});
+}
+
 const fw::PropertyList& helpWnd::StoredList(const QString& name) {
     if (name == QLatin1String("helpWnd")) return WindowList();
-    if (name == QLatin1String("EditField1")) return EditField1List();
+    if (const fw::ControlDescription* control = fw::FindDescription(ControlDescriptions(), name)) return control->list;
     throw fw::NilObjectException(QStringLiteral("The help window has no stored list \"%1\".").arg(name));
 }
 
@@ -92,42 +117,7 @@ void helpWnd::Layout() {
     fw::_SetProperties(*this, WindowList());
 }
 
-void helpWnd::_CreateControls0() {
-    _AddControl(QStringLiteral("EditField1"), std::make_unique<fw::TextArea>());
-    fw::_SetProperties(EditField1(), EditField1List());
-}
-
-fw::Ref<fw::TextArea> helpWnd::EditField1() const {
-    return ControlAs<fw::TextArea>(QStringLiteral("EditField1"));
-}
-
-fw::Ref<fw::MenuItem> helpWnd::InfoMenu() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("InfoMenu")); }
-fw::Ref<fw::MenuItem> helpWnd::InfoItem() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("InfoItem")); }
-fw::Ref<fw::MenuItem> helpWnd::ControlItem() const {
-    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("ControlItem"));
-}
-fw::Ref<fw::MenuItem> helpWnd::EditMenu() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditMenu")); }
-fw::Ref<fw::MenuItem> helpWnd::EditSelectAll() const {
-    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditSelectAll"));
-}
-fw::Ref<fw::MenuItem> helpWnd::UntitledMenu0() const {
-    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("UntitledMenu0"));
-}
-fw::Ref<fw::MenuItem> helpWnd::EditClear() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditClear")); }
-fw::Ref<fw::MenuItem> helpWnd::EditPaste() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditPaste")); }
-fw::Ref<fw::MenuItem> helpWnd::EditCopy() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditCopy")); }
-fw::Ref<fw::MenuItem> helpWnd::EditCut() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditCut")); }
-fw::Ref<fw::MenuItem> helpWnd::UntitledMenu1() const {
-    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("UntitledMenu1"));
-}
-fw::Ref<fw::MenuItem> helpWnd::EditUndo() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditUndo")); }
-fw::Ref<fw::MenuItem> helpWnd::FileMenu() const { return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("FileMenu")); }
-fw::Ref<fw::PrefsMenuItem> helpWnd::AboutItem() const {
-    return MenuBarItem<fw::PrefsMenuItem>(*this, QStringLiteral("AboutItem"));
-}
-fw::Ref<fw::QuitMenuItem> helpWnd::FileQuit() const {
-    return MenuBarItem<fw::QuitMenuItem>(*this, QStringLiteral("FileQuit"));
-}
+void helpWnd::_CreateControls0() { AddControls(ControlDescriptions()); }
 
 void helpWnd::AddMenuHandlers() {
     _AddMenuHandler(QStringLiteral("ControlItem"), this, &helpWnd::_ControlItem_Action);
@@ -136,8 +126,4 @@ void helpWnd::AddMenuHandlers() {
 bool helpWnd::_ControlItem_Action() {
     ControlWnd::Instance().Show();
     return true;
-}
-
-bool helpWnd::IsEventImplemented(const QString& eventName) const {
-    return fw::EventNameIn(eventName, {"AddMenuHandlers", "CreateControls", "Layout"});
 }

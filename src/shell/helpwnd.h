@@ -6,11 +6,16 @@
 
 #include "controls.h"
 #include "menu.h"
+#include "menubar1.h"
 #include "window.h"
 
-class helpWnd : public fw::Window {
+class helpWnd : public MenuBarWindow {
 public:
     static constexpr const char* kClassName = "helpWnd.helpWnd";
+
+    // Sets the window's event table: the window events it handles, each
+    // bound to its handler.
+    helpWnd();
 
     // The current help window, created and built on first reference.
     static helpWnd& Instance();
@@ -22,30 +27,15 @@ public:
     void Layout() override;
     void _CreateControls0() override;
 
-    fw::Ref<fw::TextArea> EditField1() const;
+    // The control: the name it is registered under, with its class, and its
+    // accessor.
+    static constexpr fw::ControlName<fw::TextArea> kEditField1{"EditField1"};
+    fw::Ref<fw::TextArea> EditField1() const { return ControlAs(kEditField1); }
 
-    // Items of this window's menu bar (nil-checked: a window without a bar
-    // raises NilObjectException).
-    virtual fw::Ref<fw::MenuItem> InfoMenu() const;
-    virtual fw::Ref<fw::MenuItem> InfoItem() const;
-    virtual fw::Ref<fw::MenuItem> ControlItem() const;
-    virtual fw::Ref<fw::MenuItem> EditMenu() const;
-    virtual fw::Ref<fw::MenuItem> EditSelectAll() const;
-    virtual fw::Ref<fw::MenuItem> UntitledMenu0() const;
-    virtual fw::Ref<fw::MenuItem> EditClear() const;
-    virtual fw::Ref<fw::MenuItem> EditPaste() const;
-    virtual fw::Ref<fw::MenuItem> EditCopy() const;
-    virtual fw::Ref<fw::MenuItem> EditCut() const;
-    virtual fw::Ref<fw::MenuItem> UntitledMenu1() const;
-    virtual fw::Ref<fw::MenuItem> EditUndo() const;
-    virtual fw::Ref<fw::MenuItem> FileMenu() const;
-    virtual fw::Ref<fw::PrefsMenuItem> AboutItem() const;
-    virtual fw::Ref<fw::QuitMenuItem> FileQuit() const;
-
+    // The menu items' accessors are MenuBarWindow's.
     void AddMenuHandlers() override;
     // Window > Control: shows the main window; the help window stays open.
     virtual bool _ControlItem_Action();
 
-    bool IsEventImplemented(const QString& eventName) const override;
     QString ClassName() const override { return QStringLiteral("helpWnd"); }
 };

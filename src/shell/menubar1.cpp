@@ -101,3 +101,51 @@ void MenuBar1::Untitled2() {
     Describe(*info, "InfoItem", QStringLiteral("Info"), "");
     AddEntry("InfoMenu", std::move(info));
 }
+
+// --- MenuBarWindow ---
+
+fw::Ref<fw::MenuItem> MenuBarWindow::InfoMenu() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("InfoMenu"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::InfoItem() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("InfoItem"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::ControlItem() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("ControlItem"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::EditMenu() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditMenu"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::EditSelectAll() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditSelectAll"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::UntitledMenu0() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("UntitledMenu0"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::EditClear() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditClear"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::EditPaste() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditPaste"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::EditCopy() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditCopy"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::EditCut() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditCut"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::UntitledMenu1() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("UntitledMenu1"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::EditUndo() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("EditUndo"));
+}
+fw::Ref<fw::MenuItem> MenuBarWindow::FileMenu() const {
+    return MenuBarItem<fw::MenuItem>(*this, QStringLiteral("FileMenu"));
+}
+fw::Ref<fw::PrefsMenuItem> MenuBarWindow::AboutItem() const {
+    return MenuBarItem<fw::PrefsMenuItem>(*this, QStringLiteral("AboutItem"));
+}
+fw::Ref<fw::QuitMenuItem> MenuBarWindow::FileQuit() const {
+    return MenuBarItem<fw::QuitMenuItem>(*this, QStringLiteral("FileQuit"));
+}

@@ -55,3 +55,29 @@ fw::Ref<T> MenuBarItem(const fw::Window& window, const QString& name) {
     }
     return fw::Ref<T>(typed);
 }
+
+// A window that carries the program's menu bar (the main window and the help
+// window): the accessors of the bar's menus and items, one per menu and entry,
+// named like it. Each gives the item of the window's current bar (nil when the
+// bar lacks it) and raises NilObjectException when the window has no bar.
+class MenuBarWindow : public fw::Window {
+public:
+    // Window menu
+    virtual fw::Ref<fw::MenuItem> InfoMenu() const;
+    virtual fw::Ref<fw::MenuItem> InfoItem() const;
+    virtual fw::Ref<fw::MenuItem> ControlItem() const;
+    // Edit menu
+    virtual fw::Ref<fw::MenuItem> EditMenu() const;
+    virtual fw::Ref<fw::MenuItem> EditSelectAll() const;
+    virtual fw::Ref<fw::MenuItem> UntitledMenu0() const;
+    virtual fw::Ref<fw::MenuItem> EditClear() const;
+    virtual fw::Ref<fw::MenuItem> EditPaste() const;
+    virtual fw::Ref<fw::MenuItem> EditCopy() const;
+    virtual fw::Ref<fw::MenuItem> EditCut() const;
+    virtual fw::Ref<fw::MenuItem> UntitledMenu1() const;
+    virtual fw::Ref<fw::MenuItem> EditUndo() const;
+    // File menu
+    virtual fw::Ref<fw::MenuItem> FileMenu() const;
+    virtual fw::Ref<fw::PrefsMenuItem> AboutItem() const;
+    virtual fw::Ref<fw::QuitMenuItem> FileQuit() const;
+};

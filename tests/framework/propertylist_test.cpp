@@ -463,3 +463,37 @@ TEST(PropertyEntryAccess, TypedAccessorsRefuseOtherTypes) {
     EXPECT_EQ(title.AsText(), "Lumivar Info");
     EXPECT_THROW(title.AsColor(), PropertyListException);
 }
+
+// Each field of a placement lands in the entry of its own name: a distinct
+// value per field, so that two fields swapped on the way show.
+TEST(PropertyListBuilderTest, PlacementFieldsLandInTheirOwnEntries) {
+    const PropertyList list = PropertyListBuilder()
+                                  .ControlHead("Fld", {.left = 1,
+                                                       .top = 2,
+                                                       .width = 3,
+                                                       .height = 4,
+                                                       .lockLeft = true,
+                                                       .lockTop = false,
+                                                       .lockRight = true,
+                                                       .lockBottom = false,
+                                                       .tabIndex = 7,
+                                                       .tabStop = true})
+                                  .Build();
+    const std::vector<PropertyEntry> expected = {
+        {"Name", PropertyType::Text, QString("Fld")},
+        {"Index", PropertyType::Integer, fw::kNoControlIndex},
+        {"Left", PropertyType::Integer, std::int64_t{1}},
+        {"Top", PropertyType::Integer, std::int64_t{2}},
+        {"Width", PropertyType::Integer, std::int64_t{3}},
+        {"Height", PropertyType::Integer, std::int64_t{4}},
+        {"LockLeft", PropertyType::Boolean, true},
+        {"LockTop", PropertyType::Boolean, false},
+        {"LockRight", PropertyType::Boolean, true},
+        {"LockBottom", PropertyType::Boolean, false},
+        {"TabIndex", PropertyType::Integer, std::int64_t{7}},
+        {"TabPanelIndex", PropertyType::Integer, std::int64_t{0}},
+        {"TabStop", PropertyType::Boolean, true},
+        {"AllowAutoDeactivate", PropertyType::Boolean, true},
+    };
+    EXPECT_EQ(ReadExact(list.Bytes()), expected);
+}

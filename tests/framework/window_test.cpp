@@ -657,4 +657,108 @@ TEST(ImplicitWindows, AWindowWhoseBuildingFailsIsNotKept) {
     fw::_DestroyImplicitWindows();
 }
 
+// --- event tables and control descriptions -------------------------------------
+
+// Handles its window events through an event table that leaves out
+// AddMenuHandlers and KeyDown, though the class has methods for both. Its two
+// controls are described once each.
+class TableWnd : public fw::Window {
+public:
+    static constexpr fw::ControlName<fw::TextField> kFld{"Fld"};
+    static constexpr fw::ControlName<fw::PushButton> kBtn{"Btn"};
+
+    static const std::vector<fw::ControlDescription>& Descriptions() {
+        static const std::vector<fw::ControlDescription> controls = {
+            fw::Describe(kFld, FieldList()),
+            fw::Describe(kBtn, ButtonList("Btn", 20, "Go", true)).On(fw::Event::MouseDown, &TableWnd::Btn_MouseDown),
+        };
+        return controls;
+    }
+
+    TableWnd() {
+        HandleEvents(this, {.layout = &TableWnd::Layout,
+                            .createControls = &TableWnd::_CreateControls0,
+                            .close = &TableWnd::Event_Close,
+                            .mouseDown = &TableWnd::Event_MouseDown});
+    }
+    void Layout() override {
+        raised.append("Layout");
+        fw::_SetProperties(*this, WindowList(400, 300, false));
+        SetVisible(false);
+    }
+    void _CreateControls0() override {
+        raised.append("CreateControls");
+        AddControls(Descriptions());
+    }
+    void AddMenuHandlers() override { raised.append("AddMenuHandlers"); }
+    void Event_Close() override { raised.append("Close"); }
+    bool Event_MouseDown(std::int64_t, std::int64_t) override {
+        raised.append("MouseDown");
+        return false;
+    }
+    bool Event_KeyDown(const QString&) override {
+        raised.append("KeyDown");
+        return false;
+    }
+    virtual bool Btn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t) {
+        ++buttonPresses;
+        return false;
+    }
+
+    QStringList raised;
+    int buttonPresses = 0;
+};
+
+// Binds a label's handler to the text field.
+class WrongHandlerWnd : public fw::Window {
+public:
+    WrongHandlerWnd() { HandleEvents(this, {.createControls = &WrongHandlerWnd::_CreateControls0}); }
+    void _CreateControls0() override {
+        AddControls({fw::Describe(TableWnd::kFld, FieldList()).On(fw::Event::Open, &WrongHandlerWnd::Lbl_Open)});
+    }
+    virtual void Lbl_Open(fw::Label&) {}
+};
+
+TEST(EventTables, AWindowHandlesAndNamesExactlyTheEventsOfItsTable) {
+    TableWnd w;
+    w.Constructor();
+    EXPECT_EQ(w.raised, (QStringList{"Layout", "CreateControls"}));
+    fwtest::ShowAndActivate(w);
+    fwtest::ClickWindow(w, QPoint(5, 140));
+    fwtest::PressKeyInWindow(w, Qt::Key_Q);
+    w.Close();
+    EXPECT_EQ(w.raised, (QStringList{"Layout", "CreateControls", "MouseDown", "Close"}));
+
+    const struct {
+        const char* event;
+        bool handled;
+    } answers[] = {
+        {"Layout", true},     {"CreateControls", true}, {"AddMenuHandlers", false}, {"Close", true},
+        {"MouseDown", true},  {"KeyDown", false},       {"Open", false},            {"close", false},
+    };
+    for (const auto& a : answers) EXPECT_EQ(w.IsEventImplemented(a.event), a.handled) << a.event;
+}
+
+TEST(ControlDescriptions, ControlsAreCreatedInOrderAsTheirClassesFromTheirLists) {
+    TableWnd w;
+    w.Constructor();
+    ASSERT_EQ(w.Controls().size(), 2u);
+    EXPECT_EQ(w.Controls()[0]->Name(), "Fld");
+    EXPECT_EQ(w.Controls()[1]->Name(), "Btn");
+    EXPECT_EQ(w.ControlAs(TableWnd::kFld)->LineEdit()->maxLength(), 4);
+    EXPECT_EQ(w.ControlAs(TableWnd::kBtn)->Caption(), "Go");
+    EXPECT_EQ(w.ControlAs(TableWnd::kBtn)->Widget()->geometry(), QRect(20, 170, 100, 40));
+    fwtest::ShowAndActivate(w);
+    fwtest::Click(*w.ControlAs(TableWnd::kBtn));
+    EXPECT_EQ(w.buttonPresses, 1) << "bound to its handler";
+
+    const fw::ControlDescription* button = fw::FindDescription(TableWnd::Descriptions(), "Btn");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->list.Bytes(), ButtonList("Btn", 20, "Go", true).Bytes());
+    EXPECT_EQ(fw::FindDescription(TableWnd::Descriptions(), "btn"), nullptr);
+
+    WrongHandlerWnd wrong;
+    EXPECT_THROW(wrong.Constructor(), fw::IllegalCastException);
+}
+
 }  // namespace
