@@ -82,7 +82,7 @@ void BM_LoadDataPress(benchmark::State& state) {
         state.SkipWithError(qPrintable(QStringLiteral("unexpected message: ") + dialogs.LastMessage()));
     }
 
-    fw::_DestroyImplicitWindows();
+    fw::DestroyImplicitWindows();
 }
 BENCHMARK(BM_LoadDataPress)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 
@@ -91,11 +91,11 @@ BENCHMARK(BM_LoadDataPress)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     fw::Runtime runtime(argc, argv);
-    FileTypes1::_Initialize();
+    FileTypes1::Initialize();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fw::_DestroyImplicitWindows();
+    fw::DestroyImplicitWindows();
     return EXIT_SUCCESS;
 }

@@ -58,8 +58,8 @@ Runtime::Runtime(int& argc, char** argv) : state_(std::make_unique<RuntimeState>
 
 Runtime::~Runtime() {
     // Finalisers: windows and the application object go while Qt still runs.
-    _DestroyImplicitWindows();
-    _DestroyAppObject();
+    DestroyImplicitWindows();
+    DestroyAppObject();
     if (state_->installedDialogs && CurrentDialogService() == &state_->qtDialogs) SetDialogService(nullptr);
     if (state_->installedPrinter && CurrentPrinterDialogService() == &state_->qtPrinter) {
         SetPrinterDialogService(nullptr);
@@ -68,7 +68,7 @@ Runtime::~Runtime() {
     g_current = nullptr;
 }
 
-void Runtime::_RunFrameworkInitialization(std::function<void()> callback) {
+void Runtime::RunFrameworkInitialization(std::function<void()> callback) {
     state_->lateStartup = std::move(callback);
 }
 
@@ -110,7 +110,7 @@ namespace testseam {
 
 bool QuitRequested() noexcept { return g_current != nullptr && g_current->quitRequested; }
 int QuitExitCode() noexcept { return g_current != nullptr ? g_current->exitCode : 0; }
-void _ResetQuitRequest() noexcept {
+void ResetQuitRequest() noexcept {
     if (g_current == nullptr) return;
     g_current->quitRequested = false;
     g_current->exitCode = 0;
@@ -143,18 +143,18 @@ void Application::_x_SetVersionData(std::int64_t majorVersion, std::int64_t mino
 
 void Application::SetMenuBar(std::shared_ptr<fw::MenuBar> bar) { menuBar_ = std::move(bar); }
 
-void Application::_SetSupportsHiDPI(bool supported) {
+void Application::SetSupportsHiDPI(bool supported) {
     if (g_current != nullptr) g_current->hiDpi = supported;
 }
 bool Application::SupportsHiDPI() { return g_current != nullptr && g_current->hiDpi; }
 
 bool Application::IsEventImplemented(const QString&) const { return false; }
 
-void _RuntimeRegisterAppObject(std::unique_ptr<Application> app) {
+void RuntimeRegisterAppObject(std::unique_ptr<Application> app) {
     if (g_current != nullptr) g_current->app = std::move(app);
 }
 Application* App() noexcept { return g_current != nullptr ? g_current->app.get() : nullptr; }
-void _DestroyAppObject() noexcept {
+void DestroyAppObject() noexcept {
     if (g_current != nullptr) g_current->app.reset();
 }
 

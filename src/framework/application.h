@@ -12,8 +12,8 @@
 //     app->Constructor();
 //     app->_x_SetVersionData(3, 1, 0, 0, 3, notice, "3.1", "Lumivar");
 //     app->SetMenuBar(MenuBar1::Instance());
-//     fw::_RuntimeRegisterAppObject(std::move(app));
-//     runtime._RunFrameworkInitialization([] { _LateStartup(); });
+//     fw::RuntimeRegisterAppObject(std::move(app));
+//     runtime.RunFrameworkInitialization([] { LateStartup(); });
 //     return runtime.Run();                      // the exit code given to Quit
 //
 // The runtime's destructor runs the finalisers: it destroys the implicit
@@ -45,7 +45,7 @@ public:
 
     // The final-initialisation step: `callback` runs, inside the guard, once
     // the event loop has started. Only the latest callback is kept.
-    void _RunFrameworkInitialization(std::function<void()> callback);
+    void RunFrameworkInitialization(std::function<void()> callback);
 
     // The event loop. Returns when Quit is called, with Quit's exit code.
     int Run();
@@ -63,7 +63,7 @@ void Beep();
 
 // The program's application object. A program derives its own class from it,
 // creates one instance during start-up and registers it with
-// _RuntimeRegisterAppObject; the framework keeps it until the runtime ends.
+// RuntimeRegisterAppObject; the framework keeps it until the runtime ends.
 class Application {
 public:
     Application();
@@ -91,7 +91,7 @@ public:
 
     // Declares that the program draws correctly at any screen scale. Qt 6 is
     // per-monitor aware already; the call records the declaration.
-    static void _SetSupportsHiDPI(bool supported);
+    static void SetSupportsHiDPI(bool supported);
     static bool SupportsHiDPI();
 
     // Whether the program's class handles the application event `eventName`.
@@ -110,10 +110,10 @@ private:
 };
 
 // Hands the application object to the framework, which keeps it until the
-// runtime ends (or until _DestroyAppObject).
-void _RuntimeRegisterAppObject(std::unique_ptr<Application> app);
+// runtime ends (or until DestroyAppObject).
+void RuntimeRegisterAppObject(std::unique_ptr<Application> app);
 // The registered application object, or nullptr.
 Application* App() noexcept;
-void _DestroyAppObject() noexcept;
+void DestroyAppObject() noexcept;
 
 }  // namespace fw

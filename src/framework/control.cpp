@@ -89,14 +89,14 @@ protected:
         if (control_.Widget() == nullptr || !control_.Widget()->isEnabled()) return false;
         switch (event->type()) {
         case QEvent::KeyPress: {
-            if (!control_._HasKeyDownHandler() || watched != control_.Widget()) return false;
+            if (!control_.HasKeyDownHandler() || watched != control_.Widget()) return false;
             auto* key = static_cast<QKeyEvent*>(event);
             // Chords with Ctrl, Alt or Meta are commands (menu shortcuts, the
             // editing keys), not typed keys.
             if (IsCommandChord(key->modifiers())) return false;
             const QString text = KeyText(key->key(), key->text());
             if (text.isEmpty()) return false;
-            if (control_._DeliverKeyDown(text)) {
+            if (control_.DeliverKeyDown(text)) {
                 event->accept();
                 return true;
             }
@@ -104,7 +104,7 @@ protected:
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
-            if (!control_._HasMouseDownHandler()) return false;
+            if (!control_.HasMouseDownHandler()) return false;
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton) return false;
             QPoint pos = mouse->position().toPoint();
@@ -112,7 +112,7 @@ protected:
                 pos = w->mapTo(control_.Widget(), pos);
             }
             ReleaseWatcher watcher(control_.Widget() != nullptr ? control_.Widget()->window() : nullptr);
-            const bool consumed = control_._DeliverMouseDown(pos.x(), pos.y());
+            const bool consumed = control_.DeliverMouseDown(pos.x(), pos.y());
             if (consumed || watcher.Released()) {
                 event->accept();
                 return true;
@@ -159,13 +159,13 @@ void ThrowWrongSignature(Event event, const char* signature) {
 Control::Control() = default;
 Control::~Control() = default;
 
-void Control::_AttachTo(Window& window) { window_ = &window; }
+void Control::AttachTo(Window& window) { window_ = &window; }
 
-void Control::_RaiseOpen() {
+void Control::RaiseOpen() {
     if (openHandler_) Guard(openHandler_);
 }
 
-bool Control::_SetProperty(const PropertyEntry& e) {
+bool Control::SetProperty(const PropertyEntry& e) {
     PropertyDispatch d(e);
     d.On("Name", [&] { SetName(e.AsText()); }).On("Index", [&] { SetIndex(e.AsInteger()); });
     return d.Done();
@@ -185,8 +185,8 @@ RectControl::~RectControl() {
     delete widget_.data();
 }
 
-void RectControl::_AttachTo(Window& window) {
-    Control::_AttachTo(window);
+void RectControl::AttachTo(Window& window) {
+    Control::AttachTo(window);
     QWidget* w = Widget();
     if (w == nullptr) return;
     w->setParent(window.ContentWidget());
@@ -251,11 +251,11 @@ void RectControl::UpdateGeometry() {
     }
     QWidget* content = window->ContentWidget();
     const bool laidOut = content != nullptr && content->isVisible();
-    _ApplyLocks(laidOut ? content->width() : static_cast<int>(window->Width()),
+    ApplyLocks(laidOut ? content->width() : static_cast<int>(window->Width()),
                 laidOut ? content->height() : static_cast<int>(window->Height()));
 }
 
-void RectControl::_ApplyLocks(int contentWidth, int contentHeight) {
+void RectControl::ApplyLocks(int contentWidth, int contentHeight) {
     QWidget* w = Widget();
     if (w == nullptr) return;
     const std::int64_t dw = ParentWindow() != nullptr ? contentWidth - baseContentWidth_ : 0;
@@ -363,17 +363,17 @@ void RectControl::UpdateFont() {
 
 void RectControl::ApplyFont(const QFont& font) { Widget()->setFont(font); }
 
-bool RectControl::_DeliverKeyDown(const QString& key) {
+bool RectControl::DeliverKeyDown(const QString& key) {
     if (!keyDownHandler_) return false;
     return GuardValue(false, [&] { return keyDownHandler_(key); });
 }
 
-bool RectControl::_DeliverMouseDown(std::int64_t x, std::int64_t y) {
+bool RectControl::DeliverMouseDown(std::int64_t x, std::int64_t y) {
     if (!mouseDownHandler_) return false;
     return GuardValue(false, [&] { return mouseDownHandler_(x, y); });
 }
 
-bool RectControl::_SetProperty(const PropertyEntry& e) {
+bool RectControl::SetProperty(const PropertyEntry& e) {
     PropertyDispatch d(e);
     d.On("Left", [&] { SetLeft(e.AsInteger()); })
         .On("Top", [&] { SetTop(e.AsInteger()); })
@@ -391,7 +391,7 @@ bool RectControl::_SetProperty(const PropertyEntry& e) {
         .On("Tooltip", [&] { SetTooltip(e.AsText()); })
         .On("Visible", [&] { SetVisible(e.AsBoolean()); })
         .On("Transparent", [&] { SetTransparent(e.AsBoolean()); });
-    return d.Done() || Control::_SetProperty(e);
+    return d.Done() || Control::SetProperty(e);
 }
 
 }  // namespace fw

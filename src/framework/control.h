@@ -2,8 +2,8 @@
 
 // Controls: the base classes, the numbered events and their binding.
 //
-// A control is created by its window's _CreateControls0, registered with
-// Window::_AddControl, set up from its stored list (_SetProperties) and then
+// A control is created by its window's CreateControls0, registered with
+// Window::AddControl, set up from its stored list (SetProperties) and then
 // bound to the window's handler methods:
 //
 //     fw::Bind(*VarFld(), fw::Event::KeyDown, this, &ControlWnd::VarFld_KeyDown);
@@ -89,7 +89,7 @@ public:
     // Sets the property named by entry.name (its declared name; matched
     // without regard to case). Returns false when the object's class has no
     // property of that name.
-    virtual bool _SetProperty(const PropertyEntry& entry) = 0;
+    virtual bool SetProperty(const PropertyEntry& entry) = 0;
     // The framework class name, for messages ("PushButton", "Window" ...).
     virtual QString ClassName() const = 0;
 };
@@ -107,19 +107,19 @@ public:
     std::int64_t Index() const { return index_; }
     void SetIndex(std::int64_t index) { index_ = index; }
 
-    // The window that holds the control, or nullptr before _AddControl.
+    // The window that holds the control, or nullptr before AddControl.
     Window* ParentWindow() const { return window_; }
 
     // Event Open (2): raised once, after every control of the window exists.
     void SetOpenHandler(std::function<void()> handler) { openHandler_ = std::move(handler); }
 
-    bool _SetProperty(const PropertyEntry& entry) override;
+    bool SetProperty(const PropertyEntry& entry) override;
     QString ClassName() const override { return QStringLiteral("Control"); }
 
-    // Called by the window. _AttachTo when the control is registered;
-    // _RaiseOpen once all controls exist.
-    virtual void _AttachTo(Window& window);
-    void _RaiseOpen();
+    // Called by the window. AttachTo when the control is registered;
+    // RaiseOpen once all controls exist.
+    virtual void AttachTo(Window& window);
+    void RaiseOpen();
 
 private:
     QString name_;
@@ -210,18 +210,18 @@ public:
         mouseDownHandler_ = std::move(handler);
     }
 
-    bool _SetProperty(const PropertyEntry& entry) override;
+    bool SetProperty(const PropertyEntry& entry) override;
     QString ClassName() const override { return QStringLiteral("RectControl"); }
-    void _AttachTo(Window& window) override;
+    void AttachTo(Window& window) override;
 
     // Used by the framework: the window's content changed size; applies the
     // locks.
-    void _ApplyLocks(int contentWidth, int contentHeight);
+    void ApplyLocks(int contentWidth, int contentHeight);
     // Used by the framework's event filter.
-    bool _DeliverKeyDown(const QString& key);
-    bool _DeliverMouseDown(std::int64_t x, std::int64_t y);
-    bool _HasKeyDownHandler() const { return static_cast<bool>(keyDownHandler_); }
-    bool _HasMouseDownHandler() const { return static_cast<bool>(mouseDownHandler_); }
+    bool DeliverKeyDown(const QString& key);
+    bool DeliverMouseDown(std::int64_t x, std::int64_t y);
+    bool HasKeyDownHandler() const { return static_cast<bool>(keyDownHandler_); }
+    bool HasMouseDownHandler() const { return static_cast<bool>(mouseDownHandler_); }
 
 protected:
     // Applies the font properties to the widget; a class whose text lives in

@@ -65,14 +65,14 @@ void PushButton::SetCaption(const QString& caption) {
     if (Button() != nullptr) Button()->setText(caption);
 }
 
-bool PushButton::_SetProperty(const PropertyEntry& e) {
+bool PushButton::SetProperty(const PropertyEntry& e) {
     PropertyDispatch d(e);
     d.On("Caption", [&] { SetCaption(e.AsText()); })
         .On("Default", [&] { SetDefault(e.AsBoolean()); })
         .On("Cancel", [&] { SetCancel(e.AsBoolean()); })
         .On("MacButtonStyle", [&] { SetMacButtonStyle(e.AsInteger()); })
         .On("InitialParent", [] {});
-    return d.Done() || SetFontProperty(*this, e) || RectControl::_SetProperty(e);
+    return d.Done() || SetFontProperty(*this, e) || RectControl::SetProperty(e);
 }
 
 // --------------------------------------------------------------- TextEdit
@@ -96,7 +96,7 @@ void TextEdit::ApplyColours() {
     w->setPalette(p);
 }
 
-bool TextEdit::_SetProperty(const PropertyEntry& e) {
+bool TextEdit::SetProperty(const PropertyEntry& e) {
     PropertyDispatch d(e);
     d.On("Value", [&] { SetText(e.AsText()); })
         .On("BackgroundColor", [&] { SetBackgroundColor(e.AsColor()); })
@@ -113,7 +113,7 @@ bool TextEdit::_SetProperty(const PropertyEntry& e) {
         .On("InitialParent", [&] { initialParent_ = e.AsText(); })
         .On("AllowFocusRing", [&] { allowFocusRing_ = e.AsBoolean(); })
         .On("AllowSpellChecking", [&] { allowSpellChecking_ = e.AsBoolean(); });
-    return d.Done() || SetFontProperty(*this, e) || RectControl::_SetProperty(e);
+    return d.Done() || SetFontProperty(*this, e) || RectControl::SetProperty(e);
 }
 
 // -------------------------------------------------------------- TextField
@@ -161,10 +161,10 @@ QString TextField::Hint() const { return LineEdit()->placeholderText(); }
 
 void TextField::SetHint(const QString& hint) { LineEdit()->setPlaceholderText(hint); }
 
-bool TextField::_SetProperty(const PropertyEntry& e) {
+bool TextField::SetProperty(const PropertyEntry& e) {
     PropertyDispatch d(e);
     d.On("Password", [&] { SetPassword(e.AsBoolean()); }).On("Hint", [&] { SetHint(e.AsText()); });
-    return d.Done() || TextEdit::_SetProperty(e);
+    return d.Done() || TextEdit::SetProperty(e);
 }
 
 // ------------------------------------------------------------------ Label
@@ -243,7 +243,7 @@ void Label::SetSelectable(bool v) {
     LabelWidget()->setTextInteractionFlags(v ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
 }
 
-bool Label::_SetProperty(const PropertyEntry& e) {
+bool Label::SetProperty(const PropertyEntry& e) {
     PropertyDispatch d(e);
     d.On("Value", [&] { SetText(e.AsText()); })
         .On("TextAlignment", [&] { SetTextAlignment(e.AsInteger()); })
@@ -253,7 +253,7 @@ bool Label::_SetProperty(const PropertyEntry& e) {
         .On("DataSource", [] {})
         .On("DataField", [] {})
         .On("InitialParent", [] {});
-    return d.Done() || SetFontProperty(*this, e) || RectControl::_SetProperty(e);
+    return d.Done() || SetFontProperty(*this, e) || RectControl::SetProperty(e);
 }
 
 // ----------------------------------------------------------------- Canvas
@@ -285,14 +285,14 @@ void Canvas::SetAllowFocus(bool v) {
     Widget()->setFocusPolicy(v ? (TabStop() ? Qt::StrongFocus : Qt::ClickFocus) : Qt::NoFocus);
 }
 
-bool Canvas::_SetProperty(const PropertyEntry& e) {
+bool Canvas::SetProperty(const PropertyEntry& e) {
     PropertyDispatch d(e);
     d.On("AllowFocus", [&] { SetAllowFocus(e.AsBoolean()); })
         .On("AllowTabs", [&] { allowTabs_ = e.AsBoolean(); })
         .On("AllowFocusRing", [&] { allowFocusRing_ = e.AsBoolean(); })
         .On("DoubleBuffer", [&] { doubleBuffer_ = e.AsBoolean(); })
         .On("InitialParent", [] {});
-    return d.Done() || RectControl::_SetProperty(e);
+    return d.Done() || RectControl::SetProperty(e);
 }
 
 // ------------------------------------------------------------------ Timer
@@ -329,10 +329,10 @@ void Timer::Fire() {
     if (actionHandler_) Guard(actionHandler_);
 }
 
-bool Timer::_SetProperty(const PropertyEntry& e) {
+bool Timer::SetProperty(const PropertyEntry& e) {
     PropertyDispatch d(e);
     d.On("RunMode", [&] { SetRunMode(e.AsInteger()); }).On("Period", [&] { SetPeriod(e.AsInteger()); });
-    return d.Done() || Control::_SetProperty(e);
+    return d.Done() || Control::SetProperty(e);
 }
 
 }  // namespace fw

@@ -2,7 +2,7 @@
 
 // The concrete controls: PushButton, TextField, TextArea, Label, Canvas, Timer.
 // Properties are plain getters and setters named after the stored property
-// (SetCaption for Caption ...); _SetProperty maps a stored entry onto them.
+// (SetCaption for Caption ...); SetProperty maps a stored entry onto them.
 
 #include "control.h"
 #include "picture.h"
@@ -46,7 +46,7 @@ public:
 
     QPushButton* Button() const;
 
-    bool _SetProperty(const PropertyEntry& entry) override;
+    bool SetProperty(const PropertyEntry& entry) override;
     QString ClassName() const override { return QStringLiteral("PushButton"); }
 
 private:
@@ -83,7 +83,7 @@ public:
     bool AllowTabs() const { return allowTabs_; }
     virtual void SetAllowTabs(bool v) { allowTabs_ = v; }
 
-    bool _SetProperty(const PropertyEntry& entry) override;
+    bool SetProperty(const PropertyEntry& entry) override;
     QString ClassName() const override { return QStringLiteral("TextEdit"); }
 
 protected:
@@ -121,7 +121,7 @@ public:
 
     QLineEdit* LineEdit() const;
 
-    bool _SetProperty(const PropertyEntry& entry) override;
+    bool SetProperty(const PropertyEntry& entry) override;
     QString ClassName() const override { return QStringLiteral("TextField"); }
 
 private:
@@ -175,7 +175,7 @@ public:
 
     QPlainTextEdit* Editor() const;
 
-    bool _SetProperty(const PropertyEntry& entry) override;
+    bool SetProperty(const PropertyEntry& entry) override;
     QString ClassName() const override { return QStringLiteral("TextArea"); }
 
 protected:
@@ -216,7 +216,7 @@ public:
 
     QLabel* LabelWidget() const;
 
-    bool _SetProperty(const PropertyEntry& entry) override;
+    bool SetProperty(const PropertyEntry& entry) override;
     QString ClassName() const override { return QStringLiteral("Label"); }
 
 private:
@@ -235,7 +235,7 @@ public:
     bool AllowFocus() const { return allowFocus_; }
     void SetAllowFocus(bool v);
 
-    bool _SetProperty(const PropertyEntry& entry) override;
+    bool SetProperty(const PropertyEntry& entry) override;
     QString ClassName() const override { return QStringLiteral("Canvas"); }
 
 private:
@@ -261,7 +261,7 @@ public:
     // Event Action: the timer fired.
     void SetActionHandler(std::function<void()> handler) { actionHandler_ = std::move(handler); }
 
-    bool _SetProperty(const PropertyEntry& entry) override;
+    bool SetProperty(const PropertyEntry& entry) override;
     QString ClassName() const override { return QStringLiteral("Timer"); }
 
 private:

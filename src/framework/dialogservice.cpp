@@ -45,6 +45,6 @@ FolderItemPtr GetSaveFolderItem(const QString& filter, const QString& defaultNam
 
 QString DialogStartFolder() { return LastFolder(); }
 
-void _ForgetDialogFolder() { LastFolder().clear(); }
+void ForgetDialogFolder() { LastFolder().clear(); }
 
 }  // namespace fw

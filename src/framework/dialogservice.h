@@ -46,6 +46,6 @@ FolderItemPtr GetSaveFolderItem(const QString& filter, const QString& defaultNam
 QString DialogStartFolder();
 // Forgets the folder, so that the next dialog starts as the first one does
 // (tests).
-void _ForgetDialogFolder();
+void ForgetDialogFolder();
 
 }  // namespace fw

@@ -90,10 +90,10 @@ Ref<MenuItem> MenuItem::Child(const QString& name) const {
     return Ref<MenuItem>(nullptr, QStringLiteral("menu item \"%1\"").arg(name));
 }
 
-Ref<MenuItem> MenuItem::_Lookup(const QString& name) const {
+Ref<MenuItem> MenuItem::Lookup(const QString& name) const {
     for (const auto& c : children_) {
         if (c->Name() == name) return Ref<MenuItem>(c.get());
-        if (Ref<MenuItem> found = c->_Lookup(name)) return found;
+        if (Ref<MenuItem> found = c->Lookup(name)) return found;
     }
     return Ref<MenuItem>(nullptr, QStringLiteral("menu item \"%1\"").arg(name));
 }

@@ -5,7 +5,7 @@
 // shows its own Qt menu bar built from it.
 //
 // Routing: choosing an item while a window is in front runs that window's
-// handler registered for the item's Name (Window::_AddMenuHandler); when there
+// handler registered for the item's Name (Window::AddMenuHandler); when there
 // is none, or it returns false, the item's class action (Event_Action) runs.
 // A plain MenuItem's class action does nothing, except for the standard Edit
 // items, which act on the focused text control by Name: EditUndo, EditCut,
@@ -50,7 +50,7 @@ public:
     // The direct child named `name`, or nil.
     Ref<MenuItem> Child(const QString& name) const;
     // The item named `name` anywhere below this one, or nil.
-    Ref<MenuItem> _Lookup(const QString& name) const;
+    Ref<MenuItem> Lookup(const QString& name) const;
     std::size_t Count() const { return children_.size(); }
     // The child at `index`; raises OutOfBoundsException outside 0..Count()-1.
     MenuItem& Item(std::size_t index) const;
@@ -63,7 +63,7 @@ public:
 
     // Changes anywhere in the tree bump the root's revision, so that windows
     // rebuild their Qt menu bars.
-    std::uint64_t _Revision() const { return revision_; }
+    std::uint64_t Revision() const { return revision_; }
 
 private:
     void Touch();

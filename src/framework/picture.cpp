@@ -31,9 +31,9 @@ QStringList PictureSearchPath() {
     return PictureFoldersBeside(QCoreApplication::applicationDirPath());
 }
 
-void _SetPictureSearchPath(const QStringList& folders) { CustomPath() = folders; }
+void SetPictureSearchPath(const QStringList& folders) { CustomPath() = folders; }
 
-Picture _RuntimeGetPictureFromResourceManager(const QString& fileName) {
+Picture RuntimeGetPictureFromResourceManager(const QString& fileName) {
     // A name with a folder in it is not a resource name.
     if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\'))) {
         return nullptr;

@@ -16,7 +16,7 @@ using Picture = std::shared_ptr<const QPixmap>;
 // Looks `fileName` up in the folders of PictureSearchPath, in order. A missing
 // or unreadable file gives nil, never an exception. Each call loads the file
 // anew; callers keep their own cache.
-Picture _RuntimeGetPictureFromResourceManager(const QString& fileName);
+Picture RuntimeGetPictureFromResourceManager(const QString& fileName);
 
 // The folders where a program whose executable lies in `executableDir` finds
 // its pictures, in order: "resources" beside the executable (the build tree,
@@ -26,9 +26,9 @@ Picture _RuntimeGetPictureFromResourceManager(const QString& fileName);
 // be moved as a whole.
 QStringList PictureFoldersBeside(const QString& executableDir);
 // The folders searched, in order: those beside the running executable, or the
-// ones given to _SetPictureSearchPath.
+// ones given to SetPictureSearchPath.
 QStringList PictureSearchPath();
 // Replaces the folders searched (tests); an empty list restores the default.
-void _SetPictureSearchPath(const QStringList& folders);
+void SetPictureSearchPath(const QStringList& folders);
 
 }  // namespace fw

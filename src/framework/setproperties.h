@@ -12,14 +12,14 @@ namespace fw {
 // Raises PropertyListException when the target's class has no property of an
 // entry's name or the list cannot be read; an exception from a setter passes
 // to the caller.
-void _SetProperties(PropertyTarget& target, const PropertyList& list);
+void SetProperties(PropertyTarget& target, const PropertyList& list);
 
 // As above; raises NilObjectException for a nil target.
-void _SetProperties(PropertyTarget* target, const PropertyList& list);
+void SetProperties(PropertyTarget* target, const PropertyList& list);
 
 template <class T>
-void _SetProperties(const Ref<T>& target, const PropertyList& list) {
-    _SetProperties(*target, list);
+void SetProperties(const Ref<T>& target, const PropertyList& list) {
+    SetProperties(*target, list);
 }
 
 }  // namespace fw

@@ -13,7 +13,7 @@ namespace fw::testseam {
 bool QuitRequested() noexcept;
 int QuitExitCode() noexcept;
 // Forgets an earlier Quit request.
-void _ResetQuitRequest() noexcept;
+void ResetQuitRequest() noexcept;
 
 // How many times Beep has sounded.
 int BeepCount() noexcept;
@@ -22,7 +22,7 @@ int BeepCount() noexcept;
 int UnhandledExceptionCount() noexcept;
 
 // How many implicit windows exist.
-std::size_t _ImplicitWindowCount();
+std::size_t ImplicitWindowCount();
 
 // Simulates a full disk or a missing permission, which a test running with
 // full rights cannot otherwise produce. The injected fault applies once, to

@@ -163,7 +163,7 @@ std::unique_ptr<StyledTextPrinter> TextArea::styledTextPrinter(Graphics& g, doub
     return std::make_unique<StyledTextPrinter>(g, Text(), ShownFont(), width);
 }
 
-bool TextArea::_SetProperty(const PropertyEntry& e) {
+bool TextArea::SetProperty(const PropertyEntry& e) {
     PropertyDispatch d(e);
     d.On("HasHorizontalScrollbar", [&] { SetHasHorizontalScrollbar(e.AsBoolean()); })
         .On("HasVerticalScrollbar", [&] { SetHasVerticalScrollbar(e.AsBoolean()); })
@@ -172,7 +172,7 @@ bool TextArea::_SetProperty(const PropertyEntry& e) {
         .On("HideSelection", [&] { hideSelection_ = e.AsBoolean(); })
         .On("LineHeight", [&] { lineHeight_ = e.AsDouble(); })
         .On("LineSpacing", [&] { lineSpacing_ = e.AsDouble(); });
-    return d.Done() || TextEdit::_SetProperty(e);
+    return d.Done() || TextEdit::SetProperty(e);
 }
 
 }  // namespace fw

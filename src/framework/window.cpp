@@ -106,7 +106,7 @@ void ContentWidget::mousePressEvent(QMouseEvent* event) {
     // Any button: the window's MouseDown is about a press, not about which
     // button made it.
     const QPoint p = event->position().toPoint();
-    if (window_._DeliverMouseDown(p.x(), p.y())) {
+    if (window_.DeliverMouseDown(p.x(), p.y())) {
         event->accept();
         return;
     }
@@ -117,7 +117,7 @@ void ContentWidget::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(
 
 void ContentWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    window_._OnContentResized();
+    window_.OnContentResized();
 }
 
 WindowWidget::WindowWidget(Window& window) : QWidget(nullptr, Qt::Window), window_(window) {
@@ -127,13 +127,13 @@ WindowWidget::WindowWidget(Window& window) : QWidget(nullptr, Qt::Window), windo
 }
 
 void WindowWidget::closeEvent(QCloseEvent* event) {
-    window_._DeliverClose();
+    window_.DeliverClose();
     event->accept();
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* event) {
     const QString text = WindowKeyText(event->key(), event->modifiers(), event->text());
-    if (!text.isEmpty() && window_._DeliverKeyDown(text)) {
+    if (!text.isEmpty() && window_.DeliverKeyDown(text)) {
         event->accept();
         return;
     }
@@ -190,7 +190,7 @@ void Window::Constructor() {
     }
     // Every control exists now: raise their Open events in creation order.
     const std::vector<Control*> controls = order_;
-    for (Control* c : controls) c->_RaiseOpen();
+    for (Control* c : controls) c->RaiseOpen();
     ApplyTabOrder();
     constructing_ = false;
     constructed_ = true;
@@ -246,27 +246,27 @@ void Window::Close() { widget_->close(); }
 
 bool Window::IsShown() const { return widget_->isVisible(); }
 
-void Window::_DeliverClose() {
+void Window::DeliverClose() {
     if (IsEventImplemented(QStringLiteral("Close"))) {
         Guard([this] { events_.tableSet ? events_.close() : Event_Close(); });
     }
     visible_ = false;
 }
 
-bool Window::_DeliverMouseDown(std::int64_t x, std::int64_t y) {
+bool Window::DeliverMouseDown(std::int64_t x, std::int64_t y) {
     if (!IsEventImplemented(QStringLiteral("MouseDown"))) return false;
     return GuardValue(false, [&] { return events_.tableSet ? events_.mouseDown(x, y) : Event_MouseDown(x, y); });
 }
 
-bool Window::_DeliverKeyDown(const QString& key) {
+bool Window::DeliverKeyDown(const QString& key) {
     if (!IsEventImplemented(QStringLiteral("KeyDown"))) return false;
     return GuardValue(false, [&] { return events_.tableSet ? events_.keyDown(key) : Event_KeyDown(key); });
 }
 
-void Window::_OnContentResized() {
+void Window::OnContentResized() {
     const QSize size = content_->size();
     for (Control* c : order_) {
-        if (auto* rc = dynamic_cast<RectControl*>(c)) rc->_ApplyLocks(size.width(), size.height());
+        if (auto* rc = dynamic_cast<RectControl*>(c)) rc->ApplyLocks(size.width(), size.height());
     }
 }
 
@@ -429,7 +429,7 @@ void Window::SetBackdrop(Picture picture) {
     content_->SetBackdrop(backdrop_);
 }
 
-bool Window::_SetProperty(const PropertyEntry& e) {
+bool Window::SetProperty(const PropertyEntry& e) {
     PropertyDispatch d(e);
     d.On("Width", [&] { SetWidth(e.AsInteger()); })
         .On("Height", [&] { SetHeight(e.AsInteger()); })
@@ -458,7 +458,7 @@ bool Window::_SetProperty(const PropertyEntry& e) {
 
 // --- controls ---
 
-void Window::_AddControl(const QString& name, std::unique_ptr<Control> control) {
+void Window::AddControl(const QString& name, std::unique_ptr<Control> control) {
     if (!control) throw NilObjectException(QStringLiteral("The control \"%1\" does not exist.").arg(name));
     if (controls_.count(name) != 0) {
         throw RuntimeException(QStringLiteral("A control named \"%1\" exists already.").arg(name));
@@ -467,20 +467,20 @@ void Window::_AddControl(const QString& name, std::unique_ptr<Control> control) 
     c->SetName(name);
     controls_.emplace(name, std::move(control));
     order_.push_back(c);
-    c->_AttachTo(*this);
+    c->AttachTo(*this);
 }
 
 void Window::AddControls(const std::vector<ControlDescription>& controls) {
     for (const ControlDescription& c : controls) {
         std::unique_ptr<Control> control = c.create();
         Control& added = *control;
-        _AddControl(c.name, std::move(control));
-        _SetProperties(added, c.list);
+        AddControl(c.name, std::move(control));
+        SetProperties(added, c.list);
         for (const ControlDescription::Binding& bind : c.bindings) bind(*this, added);
     }
 }
 
-Control* Window::_ControlByName(const QString& name) const {
+Control* Window::ControlByName(const QString& name) const {
     auto it = controls_.find(name);
     return it != controls_.end() ? it->second.get() : nullptr;
 }
@@ -521,7 +521,7 @@ void Window::UpdateMenuBar() {
         }
         return;
     }
-    if (qtMenuBar_ != nullptr && builtMenuRevision_ == menuBar_->_Revision()) return;
+    if (qtMenuBar_ != nullptr && builtMenuRevision_ == menuBar_->Revision()) return;
     if (qtMenuBar_ == nullptr) {
         qtMenuBar_ = new QMenuBar(widget_.get());
         qtMenuBar_->setNativeMenuBar(false);
@@ -552,7 +552,7 @@ void Window::UpdateMenuBar() {
                 }
                 setUp(action, item);
                 MenuItem* target = &item;
-                QObject::connect(action, &QAction::triggered, widget_.get(), [this, target] { _RouteMenuItem(*target); });
+                QObject::connect(action, &QAction::triggered, widget_.get(), [this, target] { RouteMenuItem(*target); });
             }
         }
     };
@@ -563,16 +563,16 @@ void Window::UpdateMenuBar() {
         fill(menu, menuItem);
     }
     qtMenuBar_->setVisible(menuBarVisible_);
-    builtMenuRevision_ = menuBar_->_Revision();
+    builtMenuRevision_ = menuBar_->Revision();
 }
 
-void Window::_AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
+void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
     menuHandlers_[itemName] = std::move(handler);
 }
 
-bool Window::_HasMenuHandler(const QString& itemName) const { return menuHandlers_.count(itemName) != 0; }
+bool Window::HasMenuHandler(const QString& itemName) const { return menuHandlers_.count(itemName) != 0; }
 
-QAction* Window::_MenuAction(const QString& itemName) const {
+QAction* Window::MenuAction(const QString& itemName) const {
     const_cast<Window*>(this)->UpdateMenuBar();
     for (const auto& [action, item] : actionItems_) {
         if (item->Name() == itemName) return action;
@@ -580,15 +580,15 @@ QAction* Window::_MenuAction(const QString& itemName) const {
     return nullptr;
 }
 
-void Window::_ChooseMenuItem(const QString& itemName) {
-    QAction* action = _MenuAction(itemName);
+void Window::ChooseMenuItem(const QString& itemName) {
+    QAction* action = MenuAction(itemName);
     if (action == nullptr) {
         throw NilObjectException(QStringLiteral("The menu item \"%1\" does not exist.").arg(itemName));
     }
     action->trigger();
 }
 
-void Window::_RouteMenuItem(MenuItem& item) {
+void Window::RouteMenuItem(MenuItem& item) {
     Guard([&] {
         auto it = menuHandlers_.find(item.Name());
         if (it != menuHandlers_.end() && it->second && it->second()) return;
@@ -598,17 +598,17 @@ void Window::_RouteMenuItem(MenuItem& item) {
 
 // ------------------------------------------------------- implicit windows
 
-Window* _GetImplicitWindow(const QString& className) {
+Window* CurrentImplicitWindow(const QString& className) {
     auto& windows = ImplicitWindows();
     auto it = windows.find(className);
     return it != windows.end() ? it->second.get() : nullptr;
 }
 
-void _SetImplicitWindow(const QString& className, std::unique_ptr<Window> window) {
+void SetImplicitWindow(const QString& className, std::unique_ptr<Window> window) {
     ImplicitWindows()[className] = std::move(window);
 }
 
-void _DestroyImplicitWindows() {
+void DestroyImplicitWindows() {
     // Move them out first: a window's destruction must not find itself in the
     // registry half-destroyed.
     auto windows = std::move(ImplicitWindows());
@@ -616,7 +616,7 @@ void _DestroyImplicitWindows() {
     windows.clear();
 }
 
-std::size_t testseam::_ImplicitWindowCount() { return ImplicitWindows().size(); }
+std::size_t testseam::ImplicitWindowCount() { return ImplicitWindows().size(); }
 
 Window* FrontWindow() { return Window::FromWidget(QApplication::activeWindow()); }
 

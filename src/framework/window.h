@@ -20,7 +20,7 @@
 //         // its stored Visible is True.
 //         ControlWnd() {
 //             HandleEvents(this, {.layout = &ControlWnd::Layout,
-//                                 .createControls = &ControlWnd::_CreateControls0,
+//                                 .createControls = &ControlWnd::CreateControls0,
 //                                 .addMenuHandlers = &ControlWnd::AddMenuHandlers,
 //                                 .close = &ControlWnd::Event_Close});
 //         }
@@ -33,17 +33,17 @@
 //
 //         void Layout() override {
 //             SetMenuBar(MenuBar1::Instance());
-//             fw::_SetProperties(*this, WindowList());       // a stored PropertyList
+//             fw::SetProperties(*this, WindowList());       // a stored PropertyList
 //         }
-//         void _CreateControls0() override { AddControls(ControlDescriptions()); }  // below
+//         void CreateControls0() override { AddControls(ControlDescriptions()); }  // below
 //         void AddMenuHandlers() override {
-//             _AddMenuHandler("FileQuit", this, &ControlWnd::_FileQuit_Action);
+//             AddMenuHandler("FileQuit", this, &ControlWnd::FileQuit_Action);
 //         }
 //         void Event_Close() override { fw::Quit(0); }
 //
 //         // Handlers: the control comes first.
 //         virtual bool VarFld_KeyDown(fw::TextField& field, const QString& key);
-//         virtual bool _FileQuit_Action();
+//         virtual bool FileQuit_Action();
 //     };
 //
 //     // The controls in creation order, each described once: its name and
@@ -210,8 +210,8 @@ public:
     // A class with an event table (HandleEvents) has them raised through its
     // table; one without has these methods called.
     virtual void Layout() {}
-    virtual void CreateControls() { _CreateControls0(); }
-    virtual void _CreateControls0() {}
+    virtual void CreateControls() { CreateControls0(); }
+    virtual void CreateControls0() {}
     virtual void AddMenuHandlers() {}
 
     // --- window events, delivered only when IsEventImplemented says so ---
@@ -298,16 +298,16 @@ public:
     // Registers `control` under `name` (which becomes its Name) and places it
     // in the window. Raises RuntimeException for a nil control or a name that
     // is taken.
-    void _AddControl(const QString& name, std::unique_ptr<Control> control);
+    void AddControl(const QString& name, std::unique_ptr<Control> control);
     // The control registered under `name`, or nullptr.
-    Control* _ControlByName(const QString& name) const;
+    Control* ControlByName(const QString& name) const;
     // The control registered under `name` as a T: a nil Ref when the name is
     // not registered (using it raises NilObjectException); raises
     // IllegalCastException when the control is not a T.
     template <class T>
     Ref<T> ControlAs(const QString& name) const {
         static_assert(std::is_base_of_v<Control, T>);
-        Control* c = _ControlByName(name);
+        Control* c = ControlByName(name);
         if (c == nullptr) return Ref<T>(nullptr, QStringLiteral("control \"%1\"").arg(name));
         T* t = dynamic_cast<T*>(c);
         if (t == nullptr) ThrowIllegalCast(name, c->ClassName());
@@ -319,8 +319,8 @@ public:
         return ControlAs<T>(name.ToString());
     }
     // Creates the described controls in order: each is created as its class,
-    // registered under its name (_AddControl), set from its stored list
-    // (_SetProperties) and bound to its handlers. An exception passes to the
+    // registered under its name (AddControl), set from its stored list
+    // (SetProperties) and bound to its handlers. An exception passes to the
     // caller.
     void AddControls(const std::vector<ControlDescription>& controls);
     // Controls in creation order.
@@ -330,20 +330,20 @@ public:
     // Registers the handler for the menu item `itemName` (replacing an earlier
     // one). Choosing the item while this window is in front runs it; when there
     // is none, or it returns false, the item's class action runs.
-    void _AddMenuHandler(const QString& itemName, std::function<bool()> handler);
+    void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
     template <class W>
-    void _AddMenuHandler(const QString& itemName, W* target, bool (W::*method)()) {
-        _AddMenuHandler(itemName, [target, method] { return (target->*method)(); });
+    void AddMenuHandler(const QString& itemName, W* target, bool (W::*method)()) {
+        AddMenuHandler(itemName, [target, method] { return (target->*method)(); });
     }
-    bool _HasMenuHandler(const QString& itemName) const;
+    bool HasMenuHandler(const QString& itemName) const;
     // The Qt action of the item `itemName` in this window's menu bar, or nullptr.
-    QAction* _MenuAction(const QString& itemName) const;
+    QAction* MenuAction(const QString& itemName) const;
     // Chooses the item `itemName` as the user would, by triggering its action
     // in this window's menu bar. Raises NilObjectException when the window's
     // bar has no such item.
-    void _ChooseMenuItem(const QString& itemName);
+    void ChooseMenuItem(const QString& itemName);
     // Runs the routing for `item` chosen while this window is in front.
-    void _RouteMenuItem(MenuItem& item);
+    void RouteMenuItem(MenuItem& item);
 
     // --- Qt side ---
     QWidget* Widget() const;         // the top-level widget
@@ -353,14 +353,14 @@ public:
     // The window object of a top-level widget, or nullptr.
     static Window* FromWidget(const QWidget* widget);
 
-    bool _SetProperty(const PropertyEntry& entry) override;
+    bool SetProperty(const PropertyEntry& entry) override;
     QString ClassName() const override { return QStringLiteral("Window"); }
 
     // Used by the framework's widgets.
-    void _OnContentResized();
-    bool _DeliverMouseDown(std::int64_t x, std::int64_t y);
-    bool _DeliverKeyDown(const QString& key);
-    void _DeliverClose();
+    void OnContentResized();
+    bool DeliverMouseDown(std::int64_t x, std::int64_t y);
+    bool DeliverKeyDown(const QString& key);
+    void DeliverClose();
 
 protected:
     // Sets the class's event table (see WindowEvents); `self` is the window
@@ -432,11 +432,11 @@ private:
 // --- implicit windows: one current instance per class name ---
 
 // The current window of `className`, or nullptr.
-Window* _GetImplicitWindow(const QString& className);
+Window* CurrentImplicitWindow(const QString& className);
 // Makes `window` the current window of `className` (the framework owns it).
-void _SetImplicitWindow(const QString& className, std::unique_ptr<Window> window);
+void SetImplicitWindow(const QString& className, std::unique_ptr<Window> window);
 // Destroys every implicit window (the runtime's finalisers; tests).
-void _DestroyImplicitWindows();
+void DestroyImplicitWindows();
 
 // The current window of `className`; when there is none, creates a T, builds
 // it (Constructor) and makes it the current one. A window whose construction
@@ -444,7 +444,7 @@ void _DestroyImplicitWindows();
 template <class T>
 T& GetImplicitWindow(const QString& className) {
     static_assert(std::is_base_of_v<Window, T>);
-    if (Window* w = _GetImplicitWindow(className)) {
+    if (Window* w = CurrentImplicitWindow(className)) {
         T* t = dynamic_cast<T*>(w);
         if (t == nullptr) {
             throw IllegalCastException(
@@ -455,7 +455,7 @@ T& GetImplicitWindow(const QString& className) {
     auto window = std::make_unique<T>();
     T& ref = *window;
     ref.Constructor();
-    _SetImplicitWindow(className, std::move(window));
+    SetImplicitWindow(className, std::move(window));
     return ref;
 }
 

@@ -78,7 +78,7 @@ const std::vector<fw::ControlDescription>& ControlDescriptions() {
 
 AboutWnd::AboutWnd() {
     HandleEvents(this, {.layout = &AboutWnd::Layout,
-                        .createControls = &AboutWnd::_CreateControls0,
+                        .createControls = &AboutWnd::CreateControls0,
                         .mouseDown = &AboutWnd::Event_MouseDown,
                         .keyDown = &AboutWnd::Event_KeyDown});
 }
@@ -96,10 +96,10 @@ AboutWnd& AboutWnd::Instance() {
 void AboutWnd::Layout() {
     // No menu bar: the splash and about box is a bare picture.
     SetBackdrop(Lumivar512());
-    fw::_SetProperties(*this, WindowList());
+    fw::SetProperties(*this, WindowList());
 }
 
-void AboutWnd::_CreateControls0() { AddControls(ControlDescriptions()); }
+void AboutWnd::CreateControls0() { AddControls(ControlDescriptions()); }
 
 void AboutWnd::GiveWayToMainWindow() {
     Instance().Hide();

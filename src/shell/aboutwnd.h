@@ -24,7 +24,7 @@ public:
     static const fw::PropertyList& StoredList(const QString& name);
 
     void Layout() override;
-    void _CreateControls0() override;
+    void CreateControls0() override;
 
     // The controls, in creation order: the name each is registered under,
     // with its class, and its accessor.

@@ -333,7 +333,7 @@ private:
 
 ControlWnd::ControlWnd() {
     HandleEvents(this, {.layout = &ControlWnd::Layout,
-                        .createControls = &ControlWnd::_CreateControls0,
+                        .createControls = &ControlWnd::CreateControls0,
                         .addMenuHandlers = &ControlWnd::AddMenuHandlers,
                         .close = &ControlWnd::Event_Close});
 }
@@ -350,10 +350,10 @@ const fw::PropertyList& ControlWnd::StoredList(const QString& name) {
 
 void ControlWnd::Layout() {
     SetMenuBar(MenuBar1::Instance());
-    fw::_SetProperties(*this, WindowList());
+    fw::SetProperties(*this, WindowList());
 }
 
-void ControlWnd::_CreateControls0() {
+void ControlWnd::CreateControls0() {
     AddControls(ControlDescriptions());
     // The logo's picture comes from code; its stored list holds none.
     wCanvas()->SetBackdrop(Lumivar64());
@@ -423,24 +423,24 @@ void ControlWnd::Info_Action(fw::PushButton&) { helpWnd::Instance().Show(); }
 // --- menu commands and window events ---
 
 void ControlWnd::AddMenuHandlers() {
-    _AddMenuHandler(QStringLiteral("FileQuit"), this, &ControlWnd::_FileQuit_Action);
-    _AddMenuHandler(QStringLiteral("InfoItem"), this, &ControlWnd::_InfoItem_Action);
-    _AddMenuHandler(QStringLiteral("AboutItem"), this, &ControlWnd::_AboutItem_Action);
+    AddMenuHandler(QStringLiteral("FileQuit"), this, &ControlWnd::FileQuit_Action);
+    AddMenuHandler(QStringLiteral("InfoItem"), this, &ControlWnd::InfoItem_Action);
+    AddMenuHandler(QStringLiteral("AboutItem"), this, &ControlWnd::AboutItem_Action);
 }
 
 void ControlWnd::Event_Close() { fw::Quit(0); }
 
-bool ControlWnd::_FileQuit_Action() {
+bool ControlWnd::FileQuit_Action() {
     fw::Quit(0);
     return true;
 }
 
-bool ControlWnd::_InfoItem_Action() {
+bool ControlWnd::InfoItem_Action() {
     helpWnd::Instance().Show();
     return true;
 }
 
-bool ControlWnd::_AboutItem_Action() {
+bool ControlWnd::AboutItem_Action() {
     AboutWnd::Instance().Show();
     return true;
 }

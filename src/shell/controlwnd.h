@@ -30,7 +30,7 @@ public:
 
     // --- construction ---
     void Layout() override;
-    void _CreateControls0() override;
+    void CreateControls0() override;
 
     // --- controls, in creation order: the name each is registered under, with
     // its class, and its accessor (nil when not registered) ---
@@ -75,9 +75,9 @@ public:
     // MenuBarWindow's) ---
     void AddMenuHandlers() override;
     void Event_Close() override;
-    virtual bool _FileQuit_Action();
-    virtual bool _InfoItem_Action();
-    virtual bool _AboutItem_Action();
+    virtual bool FileQuit_Action();
+    virtual bool InfoItem_Action();
+    virtual bool AboutItem_Action();
 
     QString ClassName() const override { return QStringLiteral("ControlWnd"); }
 };

@@ -55,7 +55,7 @@ fw::FileType* TextData() { return pTextData; }
 
 QString TextFilter() { return fw::Deref(Text(), "file type FileTypes1.Text").ToText(); }
 
-void _Initialize() {
+void Initialize() {
     Build(pText, &Text, {u"text/plain", u".dat;.text;.txt", u"????", u"public.text"});
     Build(pTextTab, &TextTab, {u"text/tab", u".txt", u"", nullptr});
     Build(pTextData, &TextData, {u"text/data", u".dat", u"", nullptr});

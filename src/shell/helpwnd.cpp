@@ -98,7 +98,7 @@ const std::vector<fw::ControlDescription>& ControlDescriptions() {
 
 helpWnd::helpWnd() {
     HandleEvents(this, {.layout = &helpWnd::Layout,
-                        .createControls = &helpWnd::_CreateControls0,
+                        .createControls = &helpWnd::CreateControls0,
                         .addMenuHandlers = &helpWnd::AddMenuHandlers});
 }
 
@@ -114,16 +114,16 @@ helpWnd& helpWnd::Instance() {
 
 void helpWnd::Layout() {
     SetMenuBar(MenuBar1::Instance());
-    fw::_SetProperties(*this, WindowList());
+    fw::SetProperties(*this, WindowList());
 }
 
-void helpWnd::_CreateControls0() { AddControls(ControlDescriptions()); }
+void helpWnd::CreateControls0() { AddControls(ControlDescriptions()); }
 
 void helpWnd::AddMenuHandlers() {
-    _AddMenuHandler(QStringLiteral("ControlItem"), this, &helpWnd::_ControlItem_Action);
+    AddMenuHandler(QStringLiteral("ControlItem"), this, &helpWnd::ControlItem_Action);
 }
 
-bool helpWnd::_ControlItem_Action() {
+bool helpWnd::ControlItem_Action() {
     ControlWnd::Instance().Show();
     return true;
 }

@@ -25,7 +25,7 @@ public:
     static const fw::PropertyList& StoredList(const QString& name);
 
     void Layout() override;
-    void _CreateControls0() override;
+    void CreateControls0() override;
 
     // The control: the name it is registered under, with its class, and its
     // accessor.
@@ -35,7 +35,7 @@ public:
     // The menu items' accessors are MenuBarWindow's.
     void AddMenuHandlers() override;
     // Window > Control: shows the main window; the help window stays open.
-    virtual bool _ControlItem_Action();
+    virtual bool ControlItem_Action();
 
     QString ClassName() const override { return QStringLiteral("helpWnd"); }
 };

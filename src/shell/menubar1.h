@@ -46,7 +46,7 @@ fw::Ref<T> MenuBarItem(const fw::Window& window, const QString& name) {
     static_assert(std::is_base_of_v<fw::MenuItem, T>);
     fw::MenuBar* bar = window.GetMenuBar();
     if (bar == nullptr) throw fw::NilObjectException(QStringLiteral("The window has no menu bar."));
-    fw::Ref<fw::MenuItem> item = bar->_Lookup(name);
+    fw::Ref<fw::MenuItem> item = bar->Lookup(name);
     if (item.IsNil()) return fw::Ref<T>(nullptr, QStringLiteral("menu item \"%1\"").arg(name));
     T* typed = dynamic_cast<T*>(item.get());
     if (typed == nullptr) {

@@ -11,7 +11,7 @@ public:
     fw::Picture Get() {
         if (asked_ && cache_) return cache_;
         // An exception from the lookup leaves the cache as it was.
-        fw::Picture loaded = fw::_RuntimeGetPictureFromResourceManager(fileName_);
+        fw::Picture loaded = fw::RuntimeGetPictureFromResourceManager(fileName_);
         asked_ = true;
         cache_ = std::move(loaded);
         return cache_;

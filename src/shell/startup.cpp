@@ -15,13 +15,13 @@ bool Lumivar::IsEventImplemented(const QString&) const { return false; }
 
 int LumivarMain(int argc, char** argv) {
     fw::Runtime runtime(argc, argv);
-    return _Main(runtime);
+    return Main(runtime);
     // The runtime's destructor runs the finalisers.
 }
 
-int _Main(fw::Runtime& runtime) { return _RunStartup(runtime, &_EarlyStartup, &_LateStartup); }
+int Main(fw::Runtime& runtime) { return RunStartup(runtime, &EarlyStartup, &LateStartup); }
 
-int _RunStartup(fw::Runtime& runtime, const std::function<void()>& earlyStartup,
+int RunStartup(fw::Runtime& runtime, const std::function<void()>& earlyStartup,
                 std::function<void()> lateStartup) {
     try {
         earlyStartup();
@@ -31,7 +31,7 @@ int _RunStartup(fw::Runtime& runtime, const std::function<void()>& earlyStartup,
     }
 
     bool lateStartupFailed = false;
-    runtime._RunFrameworkInitialization([&lateStartupFailed, step = std::move(lateStartup)] {
+    runtime.RunFrameworkInitialization([&lateStartupFailed, step = std::move(lateStartup)] {
         try {
             step();
         } catch (...) {
@@ -46,26 +46,26 @@ int _RunStartup(fw::Runtime& runtime, const std::function<void()>& earlyStartup,
     return lateStartupFailed ? kStartupFailedExitCode : exitCode;
 }
 
-void _EarlyStartup() {
-    fw::Application::_SetSupportsHiDPI(true);
-    _InitFileTypes();
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
+void EarlyStartup() {
+    fw::Application::SetSupportsHiDPI(true);
+    InitFileTypes();
+    NewAppInstance();
+    ApplicationAddMenuHandlers();
 }
 
-void _InitFileTypes() { FileTypes1::_Initialize(); }
+void InitFileTypes() { FileTypes1::Initialize(); }
 
-void _NewAppInstance() {
+void NewAppInstance() {
     auto app = std::make_unique<Lumivar>();
     app->Constructor();
     app->_x_SetVersionData(3, 1, 0, 0, 3, QString::fromUtf16(product::kCopyrightNotice),
                            QStringLiteral("3.1"), QStringLiteral("Lumivar"));
     app->SetMenuBar(MenuBar1::Instance());
-    fw::_RuntimeRegisterAppObject(std::move(app));
+    fw::RuntimeRegisterAppObject(std::move(app));
 }
 
-void _ApplicationAddMenuHandlers() {}
+void ApplicationAddMenuHandlers() {}
 
-void _LateStartup() { _MakeDefaultView(); }
+void LateStartup() { MakeDefaultView(); }
 
-void _MakeDefaultView() { (void)AboutWnd::Instance(); }
+void MakeDefaultView() { (void)AboutWnd::Instance(); }

@@ -2,10 +2,10 @@
 
 // The program's start-up and its application object.
 //
-// The road, in order: the runtime (Qt application) is created; _Main runs
-// _EarlyStartup (high-DPI declaration, file types, the application object with
-// its version data and menu bar), hands _LateStartup to the runtime and runs
-// the event loop. _LateStartup runs as the loop starts and opens the default
+// The road, in order: the runtime (Qt application) is created; Main runs
+// EarlyStartup (high-DPI declaration, file types, the application object with
+// its version data and menu bar), hands LateStartup to the runtime and runs
+// the event loop. LateStartup runs as the loop starts and opens the default
 // window, the about window, as the splash. The loop returns when the program
 // quits; the runtime's finalisers then destroy the windows and the
 // application object.
@@ -34,7 +34,7 @@ public:
 // Exit code of a start that failed (the failure has been shown to the user).
 inline constexpr int kStartupFailedExitCode = 1;
 
-// Process entry: creates the runtime, runs _Main, runs the finalisers and
+// Process entry: creates the runtime, runs Main, runs the finalisers and
 // returns the exit code. Reads no command-line argument of its own (Qt sees
 // them, as it sees every program's).
 int LumivarMain(int argc, char** argv);
@@ -43,22 +43,22 @@ int LumivarMain(int argc, char** argv);
 // to Quit, or kStartupFailedExitCode when a start-up step raised: the
 // exception is shown by the unhandled-exception routine and the loop is not
 // entered (or is left at once).
-int _Main(fw::Runtime& runtime);
+int Main(fw::Runtime& runtime);
 
-// _Main's road with its two steps given: `earlyStartup` runs first; when it
+// Main's road with its two steps given: `earlyStartup` runs first; when it
 // completes, `lateStartup` runs as the event loop starts. Either step raising
 // is a failed start.
-int _RunStartup(fw::Runtime& runtime, const std::function<void()>& earlyStartup,
+int RunStartup(fw::Runtime& runtime, const std::function<void()>& earlyStartup,
                 std::function<void()> lateStartup);
 
-void _EarlyStartup();
+void EarlyStartup();
 // Builds the program's file types.
-void _InitFileTypes();
+void InitFileTypes();
 // Creates the application object, sets its version data and menu bar and
 // hands it to the framework.
-void _NewAppInstance();
+void NewAppInstance();
 // The application object handles no menu command: registers nothing.
-void _ApplicationAddMenuHandlers();
-void _LateStartup();
+void ApplicationAddMenuHandlers();
+void LateStartup();
 // Opens the default window: the about window, which shows itself.
-void _MakeDefaultView();
+void MakeDefaultView();

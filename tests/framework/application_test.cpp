@@ -186,8 +186,8 @@ TEST(ApplicationObject, KeepsItsVersionDataAndMenuBar) {
     app->_x_SetVersionData(3, 1, 0, 0, 3, "Copyright line", "3.1", "Lumivar");
     auto bar = std::make_shared<fw::MenuBar>();
     app->SetMenuBar(bar);
-    fw::Application::_SetSupportsHiDPI(true);
-    fw::_RuntimeRegisterAppObject(std::move(app));
+    fw::Application::SetSupportsHiDPI(true);
+    fw::RuntimeRegisterAppObject(std::move(app));
     ASSERT_NE(fw::App(), nullptr);
     EXPECT_EQ(fw::App()->MajorVersion(), 3);
     EXPECT_EQ(fw::App()->MinorVersion(), 1);
@@ -200,15 +200,15 @@ TEST(ApplicationObject, KeepsItsVersionDataAndMenuBar) {
     EXPECT_EQ(fw::App()->GetMenuBar(), bar.get());
     EXPECT_TRUE(fw::Application::SupportsHiDPI());
     EXPECT_FALSE(fw::App()->IsEventImplemented("Open"));
-    fw::_DestroyAppObject();
+    fw::DestroyAppObject();
     EXPECT_EQ(fw::App(), nullptr);
 }
 
 TEST(Runtime, FinalInitialisationRunsInTheLoopAndQuitEndsItWithItsCode) {
     fwtest::ScriptedDialogs dialogs;
-    fw::testseam::_ResetQuitRequest();
+    fw::testseam::ResetQuitRequest();
     bool ran = false;
-    fwtest::TheRuntime()._RunFrameworkInitialization([&] {
+    fwtest::TheRuntime().RunFrameworkInitialization([&] {
         ran = true;
         QTimer::singleShot(0, [] { fw::Quit(4); });
         throw fw::IOException("Start-up could not read \"x\".");  // shown, and the loop goes on
@@ -217,15 +217,15 @@ TEST(Runtime, FinalInitialisationRunsInTheLoopAndQuitEndsItWithItsCode) {
     EXPECT_EQ(fwtest::TheRuntime().Run(), 4);
     EXPECT_TRUE(ran);
     EXPECT_EQ(dialogs.Messages(), QStringList{"Start-up could not read \"x\"."});
-    fw::testseam::_ResetQuitRequest();
+    fw::testseam::ResetQuitRequest();
 }
 
 TEST(Runtime, QuitBeforeTheLoopStartsIsHonoured) {
-    fw::testseam::_ResetQuitRequest();
+    fw::testseam::ResetQuitRequest();
     fw::Quit(0);
     EXPECT_TRUE(fw::testseam::QuitRequested());
     EXPECT_EQ(fwtest::TheRuntime().Run(), 0);
-    fw::testseam::_ResetQuitRequest();
+    fw::testseam::ResetQuitRequest();
 }
 
 TEST(Beep, IsCounted) {
@@ -246,15 +246,15 @@ TEST(Pictures, FoundByNameOrNil) {
     broken.write("not a picture");
     broken.close();
 
-    fw::_SetPictureSearchPath({first.path(), second.path()});
-    fw::Picture logo = fw::_RuntimeGetPictureFromResourceManager("logo.png");
+    fw::SetPictureSearchPath({first.path(), second.path()});
+    fw::Picture logo = fw::RuntimeGetPictureFromResourceManager("logo.png");
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->size(), QSize(16, 8));
-    EXPECT_EQ(fw::_RuntimeGetPictureFromResourceManager("missing.png"), nullptr);
-    EXPECT_EQ(fw::_RuntimeGetPictureFromResourceManager("broken.png"), nullptr);
-    EXPECT_EQ(fw::_RuntimeGetPictureFromResourceManager("../logo.png"), nullptr);
-    EXPECT_EQ(fw::_RuntimeGetPictureFromResourceManager(""), nullptr);
-    fw::_SetPictureSearchPath({});
+    EXPECT_EQ(fw::RuntimeGetPictureFromResourceManager("missing.png"), nullptr);
+    EXPECT_EQ(fw::RuntimeGetPictureFromResourceManager("broken.png"), nullptr);
+    EXPECT_EQ(fw::RuntimeGetPictureFromResourceManager("../logo.png"), nullptr);
+    EXPECT_EQ(fw::RuntimeGetPictureFromResourceManager(""), nullptr);
+    fw::SetPictureSearchPath({});
 }
 
 // The build copies the program's pictures into "resources" beside this test
@@ -262,7 +262,7 @@ TEST(Pictures, FoundByNameOrNil) {
 TEST(Pictures, TheProgramsOwnPicturesAreFoundBesideTheExecutable) {
     EXPECT_EQ(fw::PictureSearchPath().value(0),
               QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources")));
-    const fw::Picture logo = fw::_RuntimeGetPictureFromResourceManager("Lumivar64.png");
+    const fw::Picture logo = fw::RuntimeGetPictureFromResourceManager("Lumivar64.png");
     ASSERT_NE(logo, nullptr);
     EXPECT_FALSE(logo->isNull());
 }
@@ -296,9 +296,9 @@ TEST(Pictures, FoundInTheInstalledDataFolder) {
     image.fill(Qt::green);
     ASSERT_TRUE(image.save(root.filePath(QStringLiteral("share/lumivar/logo.png"))));
 
-    fw::_SetPictureSearchPath(fw::PictureFoldersBeside(root.filePath(QStringLiteral("bin"))));
-    const fw::Picture logo = fw::_RuntimeGetPictureFromResourceManager("logo.png");
-    fw::_SetPictureSearchPath({});
+    fw::SetPictureSearchPath(fw::PictureFoldersBeside(root.filePath(QStringLiteral("bin"))));
+    const fw::Picture logo = fw::RuntimeGetPictureFromResourceManager("logo.png");
+    fw::SetPictureSearchPath({});
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->size(), QSize(64, 64));
 }

@@ -59,8 +59,8 @@ public:
         SetHeight(200);
         SetResizeable(false);
     }
-    void _CreateControls0() override {
-        _AddControl("Fld", std::make_unique<fw::TextField>());
+    void CreateControls0() override {
+        AddControl("Fld", std::make_unique<fw::TextField>());
         Fld()->SetLeft(10);
         Fld()->SetTop(10);
         Fld()->SetWidth(200);
@@ -68,21 +68,21 @@ public:
     }
     void AddMenuHandlers() override {
         if (!handles_) return;
-        _AddMenuHandler("FileQuit", this, &MenuWnd::_FileQuit_Action);
-        _AddMenuHandler("InfoItem", this, &MenuWnd::_InfoItem_Action);
-        _AddMenuHandler("ControlItem", this, &MenuWnd::_ControlItem_Action);
+        AddMenuHandler("FileQuit", this, &MenuWnd::FileQuit_Action);
+        AddMenuHandler("InfoItem", this, &MenuWnd::InfoItem_Action);
+        AddMenuHandler("ControlItem", this, &MenuWnd::ControlItem_Action);
     }
     fw::Ref<fw::TextField> Fld() const { return ControlAs<fw::TextField>("Fld"); }
 
-    bool _FileQuit_Action() {
+    bool FileQuit_Action() {
         ++quitRuns;
         return true;
     }
-    bool _InfoItem_Action() {
+    bool InfoItem_Action() {
         ++infoRuns;
         return false;  // not handled: the item's class action follows
     }
-    bool _ControlItem_Action() { throw fw::OutOfBoundsException("Row 12 is outside the table."); }
+    bool ControlItem_Action() { throw fw::OutOfBoundsException("Row 12 is outside the table."); }
 
     int quitRuns = 0;
     int infoRuns = 0;
@@ -95,14 +95,14 @@ private:
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fw::testseam::_ResetQuitRequest();
+        fw::testseam::ResetQuitRequest();
         bar = BuildBar();
         handling = std::make_unique<MenuWnd>(bar, true);
         handling->Constructor();
         plain = std::make_unique<MenuWnd>(bar, false);
         plain->Constructor();
     }
-    void TearDown() override { fw::testseam::_ResetQuitRequest(); }
+    void TearDown() override { fw::testseam::ResetQuitRequest(); }
 
     std::shared_ptr<fw::MenuBar> bar;
     std::unique_ptr<MenuWnd> handling, plain;
@@ -112,9 +112,9 @@ TEST_F(MenuTest, TreeLookupsFindItemsByName) {
     EXPECT_EQ(bar->Count(), 3u);
     EXPECT_EQ(bar->Child("EditMenu")->Count(), 8u);
     EXPECT_TRUE(bar->Child("EditCopy").IsNil());  // not a direct child of the bar
-    EXPECT_EQ(bar->_Lookup("EditCopy")->Text(), "&Copy");
-    EXPECT_EQ(bar->_Lookup("FileQuit")->ClassName(), "QuitMenuItem");
-    EXPECT_TRUE(bar->_Lookup("Nothing").IsNil());
+    EXPECT_EQ(bar->Lookup("EditCopy")->Text(), "&Copy");
+    EXPECT_EQ(bar->Lookup("FileQuit")->ClassName(), "QuitMenuItem");
+    EXPECT_TRUE(bar->Lookup("Nothing").IsNil());
     EXPECT_THROW(bar->Child("NoMenu")->AddMenu(std::make_unique<fw::MenuItem>()), fw::NilObjectException);
     EXPECT_THROW(bar->Item(3), fw::OutOfBoundsException);
 }
@@ -129,11 +129,11 @@ TEST_F(MenuTest, EachWindowShowsItsOwnBarBuiltFromTheSharedOne) {
         ASSERT_EQ(menus.size(), 3);
         EXPECT_EQ(menus[0]->text(), "&File");
         EXPECT_EQ(menus[2]->text(), "Window");
-        EXPECT_EQ(w->_MenuAction("EditUndo")->shortcut(), QKeySequence("Ctrl+Z"));
-        EXPECT_EQ(w->_MenuAction("EditSelectAll")->shortcut(), QKeySequence("Ctrl+A"));
-        EXPECT_TRUE(w->_MenuAction("EditClear")->shortcut().isEmpty());
-        EXPECT_TRUE(w->_MenuAction("UntitledMenu0")->isSeparator());
-        EXPECT_EQ(w->_MenuAction("FileQuit")->text(), "E&xit");
+        EXPECT_EQ(w->MenuAction("EditUndo")->shortcut(), QKeySequence("Ctrl+Z"));
+        EXPECT_EQ(w->MenuAction("EditSelectAll")->shortcut(), QKeySequence("Ctrl+A"));
+        EXPECT_TRUE(w->MenuAction("EditClear")->shortcut().isEmpty());
+        EXPECT_TRUE(w->MenuAction("UntitledMenu0")->isSeparator());
+        EXPECT_EQ(w->MenuAction("FileQuit")->text(), "E&xit");
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(MenuTest, EditItemsActOnTheFocusedTextControl) {
 }
 
 TEST_F(MenuTest, ShortcutOfTheFrontWindowChoosesTheItem) {
-    bar->_Lookup("InfoItem")->SetCommandKey("Ctrl+I");
+    bar->Lookup("InfoItem")->SetCommandKey("Ctrl+I");
     fwtest::ShowAndActivate(*handling);
     handling->Fld()->SetFocus();
     fwtest::PressKey(*handling->Fld(), Qt::Key_I, Qt::ControlModifier);
@@ -200,9 +200,9 @@ TEST_F(MenuTest, ShortcutOfTheFrontWindowChoosesTheItem) {
 }
 
 TEST_F(MenuTest, ChangesToTheSharedBarReachEveryWindow) {
-    bar->_Lookup("InfoItem")->SetText("Help");
-    EXPECT_EQ(handling->_MenuAction("InfoItem")->text(), "Help");
-    EXPECT_EQ(plain->_MenuAction("InfoItem")->text(), "Help");
+    bar->Lookup("InfoItem")->SetText("Help");
+    EXPECT_EQ(handling->MenuAction("InfoItem")->text(), "Help");
+    EXPECT_EQ(plain->MenuAction("InfoItem")->text(), "Help");
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ public:
         SetWidth(400);
         SetHeight(300);
     }
-    void _CreateControls0() override {
-        _AddControl("Area", std::make_unique<fw::TextArea>());
+    void CreateControls0() override {
+        AddControl("Area", std::make_unique<fw::TextArea>());
         Area()->SetWidth(380);
         Area()->SetHeight(280);
         Area()->SetFontName("courier");

@@ -99,27 +99,27 @@ public:
     std::int64_t timerMode = 0;
     std::int64_t timerPeriod = 1000;
 
-    void Layout() override { fw::_SetProperties(*this, WindowList(400, 300, false)); }
+    void Layout() override { fw::SetProperties(*this, WindowList(400, 300, false)); }
 
-    void _CreateControls0() override {
-        _AddControl("Lbl", std::make_unique<fw::Label>());
-        fw::_SetProperties(Lbl(), LabelList());
-        _AddControl("Fld", std::make_unique<fw::TextField>());
-        fw::_SetProperties(Fld(), FieldList());
+    void CreateControls0() override {
+        AddControl("Lbl", std::make_unique<fw::Label>());
+        fw::SetProperties(Lbl(), LabelList());
+        AddControl("Fld", std::make_unique<fw::TextField>());
+        fw::SetProperties(Fld(), FieldList());
         fw::Bind(*Fld(), fw::Event::KeyDown, this, &TestWnd::Fld_KeyDown);
-        _AddControl("Cnv", std::make_unique<fw::Canvas>());
-        fw::_SetProperties(Cnv(), CanvasList());
+        AddControl("Cnv", std::make_unique<fw::Canvas>());
+        fw::SetProperties(Cnv(), CanvasList());
         fw::Bind(*Cnv(), fw::Event::Open, this, &TestWnd::Cnv_Open);
-        _AddControl("Btn", std::make_unique<fw::PushButton>());
-        fw::_SetProperties(Btn(), ButtonList("Btn", 20, "Go", true));
+        AddControl("Btn", std::make_unique<fw::PushButton>());
+        fw::SetProperties(Btn(), ButtonList("Btn", 20, "Go", true));
         fw::Bind(*Btn(), fw::Event::MouseDown, this, &TestWnd::Btn_MouseDown);
         fw::Bind(*Btn(), fw::Event::Action, this, &TestWnd::Btn_Action);
-        _AddControl("Off", std::make_unique<fw::PushButton>());
-        fw::_SetProperties(Off(), ButtonList("Off", 200, "Off", true));
-        _AddControl("Area", std::make_unique<fw::TextArea>());
-        fw::_SetProperties(Area(), AreaList());
-        _AddControl("Tmr", std::make_unique<fw::Timer>());
-        fw::_SetProperties(Tmr(), TimerList(timerMode, timerPeriod));
+        AddControl("Off", std::make_unique<fw::PushButton>());
+        fw::SetProperties(Off(), ButtonList("Off", 200, "Off", true));
+        AddControl("Area", std::make_unique<fw::TextArea>());
+        fw::SetProperties(Area(), AreaList());
+        AddControl("Tmr", std::make_unique<fw::Timer>());
+        fw::SetProperties(Tmr(), TimerList(timerMode, timerPeriod));
         fw::Bind(*Tmr(), fw::Event::Action, this, &TestWnd::Tmr_Action);
     }
 
@@ -315,7 +315,7 @@ TEST_F(WindowTest, ExceptionInAHandlerIsShownAndTheWindowGoesOnWorking) {
 }
 
 TEST_F(WindowTest, MissingControlIsNilAndUsingItRaisesNilObjectException) {
-    EXPECT_EQ(window->_ControlByName("NoSuchButton"), nullptr);
+    EXPECT_EQ(window->ControlByName("NoSuchButton"), nullptr);
     EXPECT_TRUE(window->Missing().IsNil());
     EXPECT_THROW(window->Missing()->SetEnabled(true), fw::NilObjectException);
     EXPECT_THROW(window->ControlAs<fw::Label>("Btn"), fw::IllegalCastException);
@@ -331,9 +331,9 @@ TEST_F(WindowTest, MissingControlIsNilAndUsingItRaisesNilObjectException) {
 
 TEST(WindowControls, RegisteringAControlTwiceOrANilControlIsRefused) {
     fw::Window w;
-    w._AddControl("A", std::make_unique<fw::Label>());
-    EXPECT_THROW(w._AddControl("A", std::make_unique<fw::Label>()), fw::RuntimeException);
-    EXPECT_THROW(w._AddControl("B", nullptr), fw::NilObjectException);
+    w.AddControl("A", std::make_unique<fw::Label>());
+    EXPECT_THROW(w.AddControl("A", std::make_unique<fw::Label>()), fw::RuntimeException);
+    EXPECT_THROW(w.AddControl("B", nullptr), fw::NilObjectException);
     EXPECT_EQ(w.Controls().size(), 1u);
 }
 
@@ -393,12 +393,12 @@ class EventWnd : public fw::Window {
 public:
     explicit EventWnd(QStringList handled = {}) : handled_(std::move(handled)) {}
     void Layout() override {
-        fw::_SetProperties(*this, WindowList(200, 150, false, 5, 2));
+        fw::SetProperties(*this, WindowList(200, 150, false, 5, 2));
         SetVisible(false);
     }
-    void _CreateControls0() override {
-        _AddControl("Fld", std::make_unique<fw::TextField>());
-        fw::_SetProperties(ControlAs<fw::TextField>("Fld"), FieldList());
+    void CreateControls0() override {
+        AddControl("Fld", std::make_unique<fw::TextField>());
+        fw::SetProperties(ControlAs<fw::TextField>("Fld"), FieldList());
     }
     bool IsEventImplemented(const QString& name) const override { return handled_.contains(name); }
     void Event_Close() override { ++closes; }
@@ -516,7 +516,7 @@ TEST(WindowEvents, LocationThreeCentresOnTheFrontWindow) {
     ASSERT_EQ(fw::FrontWindow(), &front);
 
     struct ChildWnd : fw::Window {
-        void Layout() override { fw::_SetProperties(*this, WindowList(100, 80, false, 0, 3)); }
+        void Layout() override { fw::SetProperties(*this, WindowList(100, 80, false, 0, 3)); }
     } child;
     child.Constructor();
     const QPoint offset = child.Widget()->geometry().center() - front.Widget()->frameGeometry().center();
@@ -527,10 +527,10 @@ TEST(WindowEvents, LocationThreeCentresOnTheFrontWindow) {
 
 class ResizableWnd : public fw::Window {
 public:
-    void Layout() override { fw::_SetProperties(*this, WindowList(600, 800, true)); }
-    void _CreateControls0() override {
-        _AddControl("Area", std::make_unique<fw::TextArea>());
-        fw::_SetProperties(ControlAs<fw::TextArea>("Area"),
+    void Layout() override { fw::SetProperties(*this, WindowList(600, 800, true)); }
+    void CreateControls0() override {
+        AddControl("Area", std::make_unique<fw::TextArea>());
+        fw::SetProperties(ControlAs<fw::TextArea>("Area"),
                            PropertyListBuilder()
                                .ControlHead("Area", -1, -1, 600, 800, true, true, true, true, 0, true)
                                .Boolean("HasHorizontalScrollbar", false)
@@ -567,19 +567,19 @@ TEST(WindowSizes, ContentHasTheStoredSizeAndLockedControlsFollowTheWindow) {
 TEST(SetProperties, NameTheClassLacksIsAClearError) {
     fw::Label label;
     try {
-        fw::_SetProperties(label, PropertyListBuilder().Text("Caption", "x").Build());
+        fw::SetProperties(label, PropertyListBuilder().Text("Caption", "x").Build());
         FAIL() << "no exception";
     } catch (const fw::PropertyListException& e) {
         EXPECT_TRUE(e.Message().contains("Label")) << fwtest::Str(e.Message());
         EXPECT_TRUE(e.Message().contains("Caption")) << fwtest::Str(e.Message());
     }
     fw::Timer timer;
-    EXPECT_THROW(fw::_SetProperties(timer, PropertyListBuilder().Integer("Left", 3).Build()),
+    EXPECT_THROW(fw::SetProperties(timer, PropertyListBuilder().Integer("Left", 3).Build()),
                  fw::PropertyListException);
     fw::Window window;
-    EXPECT_THROW(fw::_SetProperties(window, PropertyListBuilder().Text("Caption", "x").Build()),
+    EXPECT_THROW(fw::SetProperties(window, PropertyListBuilder().Text("Caption", "x").Build()),
                  fw::PropertyListException);
-    EXPECT_THROW(fw::_SetProperties(static_cast<fw::PropertyTarget*>(nullptr), PropertyListBuilder().Build()),
+    EXPECT_THROW(fw::SetProperties(static_cast<fw::PropertyTarget*>(nullptr), PropertyListBuilder().Build()),
                  fw::NilObjectException);
 }
 
@@ -588,25 +588,25 @@ TEST(SetProperties, MalformedListChangesNothing) {
     button.SetCaption("Before");
     QByteArray bytes = PropertyListBuilder().Text("Caption", "After").Integer("Left", 5).Build().Bytes();
     bytes.chop(3);  // the last value cut short
-    EXPECT_THROW(fw::_SetProperties(button, fw::PropertyList(bytes)), fw::PropertyListException);
+    EXPECT_THROW(fw::SetProperties(button, fw::PropertyList(bytes)), fw::PropertyListException);
     EXPECT_EQ(button.Caption(), "Before");
 }
 
 TEST(SetProperties, StoredSpellingsAndRepeatedNamesResolve) {
     fw::Window window;
-    fw::_SetProperties(window, PropertyListBuilder().Integer("MacProcID", 7).Build());
+    fw::SetProperties(window, PropertyListBuilder().Integer("MacProcID", 7).Build());
     EXPECT_EQ(window.MacProcId(), 7);
     fw::TextArea area;
-    fw::_SetProperties(area, PropertyListBuilder().Boolean("Multiline", false).Build());
+    fw::SetProperties(area, PropertyListBuilder().Boolean("Multiline", false).Build());
     EXPECT_FALSE(area.MultiLine());
     fw::Label label;
-    fw::_SetProperties(label, PropertyListBuilder().Boolean("Multiline", true).Build());
+    fw::SetProperties(label, PropertyListBuilder().Boolean("Multiline", true).Build());
     EXPECT_TRUE(label.MultiLine());
     fw::Canvas canvas;
-    fw::_SetProperties(canvas, PropertyListBuilder().Boolean("Transparent", false).Boolean("Transparent", true).Build());
+    fw::SetProperties(canvas, PropertyListBuilder().Boolean("Transparent", false).Boolean("Transparent", true).Build());
     EXPECT_TRUE(canvas.Transparent());
     fw::Timer timer;
-    fw::_SetProperties(timer, TimerList(1, 4000));
+    fw::SetProperties(timer, TimerList(1, 4000));
     EXPECT_EQ(timer.RunMode(), 1);
     EXPECT_EQ(timer.Period(), 4000);
     EXPECT_TRUE(timer.IsRunning());
@@ -630,9 +630,9 @@ public:
 };
 
 TEST(ImplicitWindows, OneInstancePerClassNameCreatedOnFirstReference) {
-    fw::_DestroyImplicitWindows();
+    fw::DestroyImplicitWindows();
     g_built = 0;
-    EXPECT_EQ(fw::_GetImplicitWindow("CountedWnd.CountedWnd"), nullptr);
+    EXPECT_EQ(fw::CurrentImplicitWindow("CountedWnd.CountedWnd"), nullptr);
     CountedWnd& a = fw::GetImplicitWindow<CountedWnd>("CountedWnd.CountedWnd");
     CountedWnd& b = fw::GetImplicitWindow<CountedWnd>("CountedWnd.CountedWnd");
     EXPECT_EQ(&a, &b);
@@ -644,17 +644,17 @@ TEST(ImplicitWindows, OneInstancePerClassNameCreatedOnFirstReference) {
     EXPECT_EQ(&fw::GetImplicitWindow<CountedWnd>("CountedWnd.CountedWnd"), &a);
     EXPECT_EQ(g_built, 1);
     EXPECT_THROW(fw::GetImplicitWindow<TestWnd>("CountedWnd.CountedWnd"), fw::IllegalCastException);
-    fw::_DestroyImplicitWindows();
-    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 0u);
+    fw::DestroyImplicitWindows();
+    EXPECT_EQ(fw::testseam::ImplicitWindowCount(), 0u);
 }
 
 TEST(ImplicitWindows, AWindowWhoseBuildingFailsIsNotKept) {
-    fw::_DestroyImplicitWindows();
+    fw::DestroyImplicitWindows();
     g_failNextBuild = true;
     EXPECT_THROW(fw::GetImplicitWindow<CountedWnd>("CountedWnd.CountedWnd"), fw::IOException);
-    EXPECT_EQ(fw::_GetImplicitWindow("CountedWnd.CountedWnd"), nullptr);
+    EXPECT_EQ(fw::CurrentImplicitWindow("CountedWnd.CountedWnd"), nullptr);
     EXPECT_NO_THROW(fw::GetImplicitWindow<CountedWnd>("CountedWnd.CountedWnd"));
-    fw::_DestroyImplicitWindows();
+    fw::DestroyImplicitWindows();
 }
 
 // --- event tables and control descriptions -------------------------------------
@@ -677,16 +677,16 @@ public:
 
     TableWnd() {
         HandleEvents(this, {.layout = &TableWnd::Layout,
-                            .createControls = &TableWnd::_CreateControls0,
+                            .createControls = &TableWnd::CreateControls0,
                             .close = &TableWnd::Event_Close,
                             .mouseDown = &TableWnd::Event_MouseDown});
     }
     void Layout() override {
         raised.append("Layout");
-        fw::_SetProperties(*this, WindowList(400, 300, false));
+        fw::SetProperties(*this, WindowList(400, 300, false));
         SetVisible(false);
     }
-    void _CreateControls0() override {
+    void CreateControls0() override {
         raised.append("CreateControls");
         AddControls(Descriptions());
     }
@@ -712,8 +712,8 @@ public:
 // Binds a label's handler to the text field.
 class WrongHandlerWnd : public fw::Window {
 public:
-    WrongHandlerWnd() { HandleEvents(this, {.createControls = &WrongHandlerWnd::_CreateControls0}); }
-    void _CreateControls0() override {
+    WrongHandlerWnd() { HandleEvents(this, {.createControls = &WrongHandlerWnd::CreateControls0}); }
+    void CreateControls0() override {
         AddControls({fw::Describe(TableWnd::kFld, FieldList()).On(fw::Event::Open, &WrongHandlerWnd::Lbl_Open)});
     }
     virtual void Lbl_Open(fw::Label&) {}

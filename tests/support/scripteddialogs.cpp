@@ -10,11 +10,11 @@ namespace fwtest {
 
 ScriptedDialogs::ScriptedDialogs()
     : previousDialogs_(fw::SetDialogService(this)), previousPrinter_(fw::SetPrinterDialogService(this)) {
-    fw::_ForgetDialogFolder();
+    fw::ForgetDialogFolder();
 }
 
 ScriptedDialogs::~ScriptedDialogs() {
-    fw::_ForgetDialogFolder();
+    fw::ForgetDialogFolder();
     fw::SetDialogService(previousDialogs_);
     fw::SetPrinterDialogService(previousPrinter_);
     EXPECT_EQ(PendingAnswers(), 0u) << "scripted dialog answers were left unused";

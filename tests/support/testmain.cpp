@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     auto runtime = std::make_unique<fw::Runtime>(argc, argv);
     g_runtime = runtime.get();
     const int result = RUN_ALL_TESTS();
-    fw::_DestroyImplicitWindows();
+    fw::DestroyImplicitWindows();
     g_runtime = nullptr;
     runtime.reset();
     return result;

@@ -44,7 +44,7 @@ void PressKeyInWindow(fw::Window& window, Qt::Key key, Qt::KeyboardModifiers mod
     QTest::keyClick(window.Widget(), key, modifiers);
 }
 
-void ChooseMenuItem(fw::Window& window, const QString& itemName) { window._ChooseMenuItem(itemName); }
+void ChooseMenuItem(fw::Window& window, const QString& itemName) { window.ChooseMenuItem(itemName); }
 
 int PdfPageCount(const QString& path) {
     QFile file(path);

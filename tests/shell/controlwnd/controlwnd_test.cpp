@@ -78,12 +78,12 @@ QByteArray ReadAll(const QString& path) {
 class ControlWndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (FileTypes1::Text() == nullptr) FileTypes1::_Initialize();
+        if (FileTypes1::Text() == nullptr) FileTypes1::Initialize();
     }
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        fw::testseam::_ResetQuitRequest();
+        fw::testseam::ResetQuitRequest();
         loadings = dir.filePath(QStringLiteral("loadings.txt"));
         WriteLoadings(loadings, 12, 3);
         w = &ControlWnd::Instance();
@@ -92,8 +92,8 @@ protected:
 
     void TearDown() override {
         fw::testseam::InjectOutputFault(fw::testseam::OutputFault::None);
-        fw::_DestroyImplicitWindows();
-        fw::testseam::_ResetQuitRequest();
+        fw::DestroyImplicitWindows();
+        fw::testseam::ResetQuitRequest();
         QCoreApplication::processEvents();
     }
 
@@ -226,7 +226,7 @@ TEST_F(ControlWndTest, StoredListsHoldEveryEntryOfTheirKind) {
 
 TEST_F(ControlWndTest, OneWindowForEveryReferenceAndItsMenuItemsByClass) {
     EXPECT_EQ(&ControlWnd::Instance(), w);
-    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 1u);
+    EXPECT_EQ(fw::testseam::ImplicitWindowCount(), 1u);
 
     EXPECT_EQ(w->FileQuit()->ClassName(), QStringLiteral("QuitMenuItem"));
     EXPECT_EQ(w->AboutItem()->ClassName(), QStringLiteral("PrefsMenuItem"));
@@ -489,7 +489,7 @@ TEST_F(ControlWndTest, ButtonStatesForEveryWayARunEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        fw::_DestroyImplicitWindows();
+        fw::DestroyImplicitWindows();
         w = &ControlWnd::Instance();
         fwtest::ShowAndActivate(*w);
         if (c.afterReport) CompleteReport();
@@ -561,7 +561,7 @@ TEST_F(ControlWndTest, HelpButtonShowsOneHelpWindow) {
     fwtest::ShowAndActivate(*w);
     Click(*w->Info());
     EXPECT_EQ(&helpWnd::Instance(), help);
-    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 2u);
+    EXPECT_EQ(fw::testseam::ImplicitWindowCount(), 2u);
     EXPECT_TRUE(w->IsShown());
 }
 

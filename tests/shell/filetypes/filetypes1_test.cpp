@@ -40,7 +40,7 @@ TEST(FileTypes1, NilBeforeInitialisationThenThreeRegisteredTypes) {
     }
 
     const auto before = fw::FileTypeRegistrationCount();
-    FileTypes1::_Initialize();
+    FileTypes1::Initialize();
     EXPECT_EQ(fw::FileTypeRegistrationCount(), before + 3);
 
     fw::FileType* text = FileTypes1::Text();

@@ -152,7 +152,7 @@ TEST_F(HelpWindowTest, EditsStayInTheOpenWindowOnly) {
 
     // Built anew: the stored text.
     Clean();
-    _EarlyStartup();
+    EarlyStartup();
     EXPECT_EQ(helpWnd::Instance().EditField1()->Text(), stored);
 }
 

@@ -114,9 +114,9 @@ TEST_F(MenuRoutingTest, WindowsHoldTheSharedBarAndShowItInTheirMenuBars) {
         QStringList titles;
         for (QAction* a : qtBar->actions()) titles << a->text();
         EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "Window"}));
-        ASSERT_NE(w->_MenuAction(QStringLiteral("EditSelectAll")), nullptr);
-        EXPECT_EQ(w->_MenuAction(QStringLiteral("EditSelectAll"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
-        EXPECT_EQ(w->_MenuAction(QStringLiteral("EditClear"))->shortcut(), QKeySequence());
+        ASSERT_NE(w->MenuAction(QStringLiteral("EditSelectAll")), nullptr);
+        EXPECT_EQ(w->MenuAction(QStringLiteral("EditSelectAll"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+        EXPECT_EQ(w->MenuAction(QStringLiteral("EditClear"))->shortcut(), QKeySequence());
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(MenuRoutingTest, HelpWindowItemAccessorsFindTheBarsItems) {
         fw::MenuItem* item = row.get(help);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->Name(), QString::fromLatin1(row.name));
-        EXPECT_EQ(item, MenuBar1::Instance()->_Lookup(QString::fromLatin1(row.name)).get());
+        EXPECT_EQ(item, MenuBar1::Instance()->Lookup(QString::fromLatin1(row.name)).get());
     }
 
     help.SetMenuBar(nullptr);
@@ -180,7 +180,7 @@ struct Snapshot {
 };
 
 Snapshot Take() {
-    return {IsShown<AboutWnd>(), IsShown<ControlWnd>(), IsShown<helpWnd>(), fw::testseam::_ImplicitWindowCount()};
+    return {IsShown<AboutWnd>(), IsShown<ControlWnd>(), IsShown<helpWnd>(), fw::testseam::ImplicitWindowCount()};
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ TEST_F(MenuRoutingTest, EachItemDoesWhatTheFrontWindowRoutesItTo) {
             front = helpBefore;
         }
         const QString name = QString::fromLatin1(row.item);
-        EXPECT_EQ(front->_HasMenuHandler(name), row.programHandler);
+        EXPECT_EQ(front->HasMenuHandler(name), row.programHandler);
 
         const Snapshot before = Take();
         fwtest::ChooseMenuItem(*front, name);
@@ -265,7 +265,7 @@ TEST_F(MenuRoutingTest, EachItemDoesWhatTheFrontWindowRoutesItTo) {
 }
 
 TEST_F(MenuRoutingTest, ControlBuildsTheMainWindowOnlyWhenNoneExists) {
-    _EarlyStartup();
+    EarlyStartup();
     helpWnd& help = helpWnd::Instance();
     ASSERT_EQ(Existing<ControlWnd>(), nullptr);
     fwtest::ChooseMenuItem(help, QStringLiteral("ControlItem"));

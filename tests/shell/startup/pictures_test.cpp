@@ -19,8 +19,8 @@ using Getter = fw::Picture (*)();
 // An empty folder in place of the resources folders: every lookup fails.
 class NoPictures {
 public:
-    NoPictures() { fw::_SetPictureSearchPath({dir_.path()}); }
-    ~NoPictures() { fw::_SetPictureSearchPath({}); }
+    NoPictures() { fw::SetPictureSearchPath({dir_.path()}); }
+    ~NoPictures() { fw::SetPictureSearchPath({}); }
 
 private:
     QTemporaryDir dir_;
@@ -40,7 +40,7 @@ TEST(PicturesTest, AboutWindowOpensWithoutItsPictureWhenTheFileIsMissing) {
         EXPECT_TRUE(about.Timer1()->IsRunning());
         EXPECT_TRUE(dialogs.Messages().isEmpty());
     }
-    fw::_DestroyImplicitWindows();
+    fw::DestroyImplicitWindows();
 }
 
 // A getter that found nothing asks again; once it has a picture it keeps it,
@@ -62,7 +62,7 @@ TEST(PicturesTest, GetterLoadsOnceAndRetriesWhileItHasNothing) {
             EXPECT_EQ(c.get(), nullptr);
             EXPECT_EQ(c.get(), nullptr);
         }
-        fw::_SetPictureSearchPath({QStringLiteral(LUMIVAR_RESOURCES_DIR)});
+        fw::SetPictureSearchPath({QStringLiteral(LUMIVAR_RESOURCES_DIR)});
         const fw::Picture first = c.get();
         ASSERT_NE(first, nullptr) << "no retry after a failed load";
         EXPECT_EQ(first->size(), c.size);
@@ -72,5 +72,5 @@ TEST(PicturesTest, GetterLoadsOnceAndRetriesWhileItHasNothing) {
             EXPECT_EQ(c.get(), first) << "loaded again instead of served from the cache";
         }
     }
-    fw::_SetPictureSearchPath({});
+    fw::SetPictureSearchPath({});
 }

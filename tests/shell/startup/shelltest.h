@@ -27,7 +27,7 @@ namespace shelltest {
 // The current window of a class, or nullptr; never creates one.
 template <class T>
 T* Existing() {
-    return dynamic_cast<T*>(fw::_GetImplicitWindow(QString::fromLatin1(T::kClassName)));
+    return dynamic_cast<T*>(fw::CurrentImplicitWindow(QString::fromLatin1(T::kClassName)));
 }
 
 template <class T>
@@ -60,17 +60,17 @@ protected:
     void TearDown() override { Clean(); }
 
     static void Clean() {
-        fw::_DestroyImplicitWindows();
-        fw::_DestroyAppObject();
-        fw::testseam::_ResetQuitRequest();
+        fw::DestroyImplicitWindows();
+        fw::DestroyAppObject();
+        fw::testseam::ResetQuitRequest();
         QCoreApplication::processEvents();
     }
 
     // The start-up steps without the event loop: early start-up, then what
     // the loop runs first. Leaves the splash on screen.
     static AboutWnd& StartToSplash() {
-        _EarlyStartup();
-        _LateStartup();
+        EarlyStartup();
+        LateStartup();
         AboutWnd* about = Existing<AboutWnd>();
         if (about == nullptr) throw std::logic_error("no splash after start-up");
         (void)QTest::qWaitForWindowExposed(about->Widget());

@@ -21,7 +21,7 @@ namespace {
 
 QString Notice() { return QString::fromUtf16(product::kCopyrightNotice); }
 
-// Runs the whole program (_Main on the test's runtime). `script` runs once the
+// Runs the whole program (Main on the test's runtime). `script` runs once the
 // splash is up, inside the event loop; a watchdog ends a run that never quits
 // with code 99.
 int RunProgram(std::function<void()> script) {
@@ -47,7 +47,7 @@ int RunProgram(std::function<void()> script) {
         fw::Quit(99);
     });
     watchdog.start(15000);
-    const int code = _Main(fwtest::TheRuntime());
+    const int code = Main(fwtest::TheRuntime());
     EXPECT_TRUE(scriptRan);
     return code;
 }
@@ -59,7 +59,7 @@ class StartupTest : public ShellTest {};
 TEST_F(StartupTest, StartCreatesOnlyTheSplash) {
     AboutWnd& about = StartToSplash();
 
-    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 1u);
+    EXPECT_EQ(fw::testseam::ImplicitWindowCount(), 1u);
     EXPECT_EQ(Existing<ControlWnd>(), nullptr);
     EXPECT_EQ(Existing<helpWnd>(), nullptr);
     EXPECT_TRUE(about.IsShown());
@@ -68,7 +68,7 @@ TEST_F(StartupTest, StartCreatesOnlyTheSplash) {
 }
 
 TEST_F(StartupTest, ApplicationObjectCarriesVersionDataAndTheSharedMenuBar) {
-    _EarlyStartup();
+    EarlyStartup();
     fw::Application* app = fw::App();
     ASSERT_NE(app, nullptr);
     EXPECT_NE(dynamic_cast<Lumivar*>(app), nullptr);
@@ -84,7 +84,7 @@ TEST_F(StartupTest, ApplicationObjectCarriesVersionDataAndTheSharedMenuBar) {
     EXPECT_FALSE(app->IsEventImplemented(QStringLiteral("UnhandledException")));
     EXPECT_TRUE(fw::Application::SupportsHiDPI());
     // Early start-up opens no window.
-    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 0u);
+    EXPECT_EQ(fw::testseam::ImplicitWindowCount(), 0u);
 }
 
 TEST_F(StartupTest, SplashShowsPictureNoticeAndTimer) {
@@ -96,7 +96,7 @@ TEST_F(StartupTest, SplashShowsPictureNoticeAndTimer) {
     EXPECT_EQ(about.GetMenuBar(), nullptr);
     EXPECT_EQ(about.QtMenuBar(), nullptr);
     for (const char* item : {"FileQuit", "AboutItem", "InfoItem", "ControlItem"}) {
-        EXPECT_FALSE(about._HasMenuHandler(QString::fromLatin1(item))) << item;
+        EXPECT_FALSE(about.HasMenuHandler(QString::fromLatin1(item))) << item;
     }
 
     ASSERT_NE(about.Backdrop(), nullptr);
@@ -156,14 +156,14 @@ TEST_F(StartupTest, SplashGivesWayToOneMainWindow) {
         EXPECT_FALSE(about.IsShown());
         ControlWnd* main = Existing<ControlWnd>();
         EXPECT_EQ(ShownWindowsOf<ControlWnd>(), 1);
-        EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 2u);
+        EXPECT_EQ(fw::testseam::ImplicitWindowCount(), 2u);
 
         // The timer fires later (or, after the timer case, once more by hand):
         // still that one main window.
         about.Timer1_Action(*about.Timer1());
         EXPECT_EQ(Existing<ControlWnd>(), main);
         EXPECT_EQ(ShownWindowsOf<ControlWnd>(), 1);
-        EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 2u);
+        EXPECT_EQ(fw::testseam::ImplicitWindowCount(), 2u);
         EXPECT_FALSE(about.IsShown());
     }
 }
@@ -224,7 +224,7 @@ TEST_F(StartupTest, AboutShowsTheSplashAgainAndGivesBackTheSameMainWindow) {
     fwtest::PressKeyInWindow(about, Qt::Key_Space);
     EXPECT_FALSE(about.IsShown());
     EXPECT_EQ(Existing<ControlWnd>(), &main);
-    EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 2u);
+    EXPECT_EQ(fw::testseam::ImplicitWindowCount(), 2u);
 }
 
 TEST_F(StartupTest, HelpButtonAndInfoItemOpenOneHelpWindow) {
@@ -251,7 +251,7 @@ TEST_F(StartupTest, ProgramEndsWithExitCodeZero) {
     const Case cases[] = {
         {"Exit in the main window",
          [] {
-             EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 1u) << "more than the splash at start";
+             EXPECT_EQ(fw::testseam::ImplicitWindowCount(), 1u) << "more than the splash at start";
              fwtest::ClickWindow(*Existing<AboutWnd>(), QPoint(10, 10));
              fwtest::ChooseMenuItem(*Existing<ControlWnd>(), QStringLiteral("FileQuit"));
          }},
@@ -281,7 +281,7 @@ TEST_F(StartupTest, FailedStartIsShownAndEndsWithFailureCode) {
     {
         SCOPED_TRACE("early start-up raises");
         bool lateRan = false;
-        const int code = _RunStartup(
+        const int code = RunStartup(
             fwtest::TheRuntime(),
             [] { throw fw::IOException(QStringLiteral("The file types could not be built.")); },
             [&] { lateRan = true; });
@@ -289,7 +289,7 @@ TEST_F(StartupTest, FailedStartIsShownAndEndsWithFailureCode) {
         EXPECT_NE(code, 0);
         EXPECT_FALSE(lateRan) << "the event loop ran after a failed start";
         EXPECT_EQ(fw::App(), nullptr);
-        EXPECT_EQ(fw::testseam::_ImplicitWindowCount(), 0u);
+        EXPECT_EQ(fw::testseam::ImplicitWindowCount(), 0u);
         ASSERT_EQ(dialogs.Messages().size(), 1);
         EXPECT_TRUE(dialogs.LastMessage().contains(QStringLiteral("The file types could not be built.")));
     }
@@ -297,7 +297,7 @@ TEST_F(StartupTest, FailedStartIsShownAndEndsWithFailureCode) {
     dialogs.ClearMessages();
     {
         SCOPED_TRACE("the first window cannot be built");
-        const int code = _RunStartup(fwtest::TheRuntime(), &_EarlyStartup, [] {
+        const int code = RunStartup(fwtest::TheRuntime(), &EarlyStartup, [] {
             throw fw::NilObjectException(QStringLiteral("The splash could not be built."));
         });
         EXPECT_EQ(code, kStartupFailedExitCode);
