@@ -24,7 +24,12 @@ QString WriteInput(const QTemporaryDir& dir, int n, int k) {
     for (int i = 0; i < n; ++i) {
         const int g = 300 + (i * 37) % 600;
         const int s = 50 + (i * 53) % 400;
-        bytes += QStringLiteral("item%1\tgroup%2\t.%3\t.%4\n").arg(i + 1).arg(i % k + 1).arg(g).arg(s, 3, 10, QLatin1Char('0')).toUtf8();
+        bytes += QStringLiteral("item%1\tgroup%2\t.%3\t.%4\n")
+                     .arg(i + 1)
+                     .arg(i % k + 1)
+                     .arg(g)
+                     .arg(s, 3, 10, QLatin1Char('0'))
+                     .toUtf8();
     }
     file.write(bytes);
     return path;

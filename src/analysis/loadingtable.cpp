@@ -11,8 +11,8 @@ namespace {
 // Hashes the UTF-16 code units, so that equal texts (compared with ==) hash alike.
 struct TextHash {
     std::size_t operator()(const QString& text) const {
-        return std::hash<std::u16string_view>{}(
-            std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+        return std::hash<std::u16string_view>{}(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                                    static_cast<std::size_t>(text.size())));
     }
 };
 }  // namespace

@@ -12,10 +12,10 @@ namespace analysis {
 // One variable as read from the loadings file. The loadings stay text: they
 // are converted where they are computed with and printed as read.
 struct LoadingRow {
-    QString variable;      // variable name (cut to 8 characters before grouping)
-    QString group;         // group-factor name (cut likewise)
-    QString general;       // general-factor loading, as read
-    QString groupLoading;  // group-factor loading, as read
+    QString variable;         // variable name (cut to 8 characters before grouping)
+    QString group;            // group-factor name (cut likewise)
+    QString general;          // general-factor loading, as read
+    QString groupLoading;     // group-factor loading, as read
     std::int64_t factor = 0;  // number of the row's group factor, 1..k; 0 until grouped
 };
 

@@ -68,9 +68,7 @@ Runtime::~Runtime() {
     g_current = nullptr;
 }
 
-void Runtime::RunFrameworkInitialization(std::function<void()> callback) {
-    state_->lateStartup = std::move(callback);
-}
+void Runtime::RunFrameworkInitialization(std::function<void()> callback) { state_->lateStartup = std::move(callback); }
 
 int Runtime::Run() {
     if (state_->lateStartup) {
@@ -122,9 +120,8 @@ int BeepCount() noexcept { return g_current != nullptr ? g_current->beeps : 0; }
 Application::Application() = default;
 Application::~Application() = default;
 
-void Application::_x_SetVersionData(std::int64_t majorVersion, std::int64_t minorVersion,
-                                    std::int64_t bugVersion, std::int64_t nonReleaseVersion,
-                                    std::int64_t stageCode, const QString& longVersion,
+void Application::_x_SetVersionData(std::int64_t majorVersion, std::int64_t minorVersion, std::int64_t bugVersion,
+                                    std::int64_t nonReleaseVersion, std::int64_t stageCode, const QString& longVersion,
                                     const QString& shortVersion, const QString& packageInfo) {
     majorVersion_ = majorVersion;
     minorVersion_ = minorVersion;

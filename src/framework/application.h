@@ -72,9 +72,8 @@ public:
     Application& operator=(const Application&) = delete;
 
     // Version data, in the order of the arguments.
-    void _x_SetVersionData(std::int64_t majorVersion, std::int64_t minorVersion,
-                           std::int64_t bugVersion, std::int64_t nonReleaseVersion,
-                           std::int64_t stageCode, const QString& longVersion,
+    void _x_SetVersionData(std::int64_t majorVersion, std::int64_t minorVersion, std::int64_t bugVersion,
+                           std::int64_t nonReleaseVersion, std::int64_t stageCode, const QString& longVersion,
                            const QString& shortVersion, const QString& packageInfo);
     std::int64_t MajorVersion() const { return majorVersion_; }
     std::int64_t MinorVersion() const { return minorVersion_; }

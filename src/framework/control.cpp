@@ -57,8 +57,8 @@ QFont MonospacedFont() {
     if (QFontInfo(font).fixedPitch()) return font;
     static const QString fallback = [] {
         const QStringList preferred = {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
-                                       QStringLiteral("Noto Sans Mono"), QStringLiteral("Courier New"),
-                                       QStringLiteral("Nimbus Mono PS"), QStringLiteral("Courier")};
+                                       QStringLiteral("Noto Sans Mono"),   QStringLiteral("Courier New"),
+                                       QStringLiteral("Nimbus Mono PS"),   QStringLiteral("Courier")};
         const QStringList families = QFontDatabase::families();
         for (const QString& f : preferred) {
             if (families.contains(f) && QFontDatabase::isFixedPitch(f)) return f;
@@ -119,8 +119,7 @@ protected:
             }
             return false;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -252,7 +251,7 @@ void RectControl::UpdateGeometry() {
     QWidget* content = window->ContentWidget();
     const bool laidOut = content != nullptr && content->isVisible();
     ApplyLocks(laidOut ? content->width() : static_cast<int>(window->Width()),
-                laidOut ? content->height() : static_cast<int>(window->Height()));
+               laidOut ? content->height() : static_cast<int>(window->Height()));
 }
 
 void RectControl::ApplyLocks(int contentWidth, int contentHeight) {

@@ -70,9 +70,8 @@ public:
 private:
     T& Get() const {
         if (p_ == nullptr) {
-            throw NilObjectException(what_.isEmpty()
-                                         ? QStringLiteral("The object does not exist.")
-                                         : QStringLiteral("The %1 does not exist.").arg(what_));
+            throw NilObjectException(what_.isEmpty() ? QStringLiteral("The object does not exist.")
+                                                     : QStringLiteral("The %1 does not exist.").arg(what_));
         }
         return *p_;
     }
@@ -201,9 +200,7 @@ public:
     void SetUnderline(bool v);
 
     // Event KeyDown (9): the key's text (see KeyText); True consumes the key.
-    void SetKeyDownHandler(std::function<bool(const QString&)> handler) {
-        keyDownHandler_ = std::move(handler);
-    }
+    void SetKeyDownHandler(std::function<bool(const QString&)> handler) { keyDownHandler_ = std::move(handler); }
     // Event MouseDown (18): the press position in the control's coordinates;
     // True consumes the press.
     void SetMouseDownHandler(std::function<bool(std::int64_t, std::int64_t)> handler) {

@@ -180,8 +180,8 @@ protected:
         const QRect r = contentsRect();
         QFont f = font();
         const qreal needed = QFontMetricsF(f).horizontalAdvance(text());
-        if (wordWrap() || textInteractionFlags() != Qt::NoTextInteraction || needed <= r.width() ||
-            r.width() <= 0 || f.pointSizeF() <= 0) {
+        if (wordWrap() || textInteractionFlags() != Qt::NoTextInteraction || needed <= r.width() || r.width() <= 0 ||
+            f.pointSizeF() <= 0) {
             QLabel::paintEvent(event);
             return;
         }

@@ -9,9 +9,7 @@ namespace fw {
 namespace {
 DialogService* g_service = nullptr;
 
-DialogService& Service() {
-    return Deref(g_service, "dialog service");
-}
+DialogService& Service() { return Deref(g_service, "dialog service"); }
 
 // The folder of the file last chosen in an open or save dialog.
 QString& LastFolder() {

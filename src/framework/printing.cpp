@@ -76,9 +76,9 @@ void CheckPrinter(const QString& printer) {
                                          name.instance.isEmpty() ? nullptr : name.instance.constData());
     if (dest == nullptr) {
         const QString reason = SystemReason();
-        throw IOException(QStringLiteral("The printer %1 cannot be used: %2.")
-                              .arg(Quoted(printer), ServiceAnswers() ? reason
-                                                                     : QStringLiteral("the print service does not answer")));
+        throw IOException(
+            QStringLiteral("The printer %1 cannot be used: %2.")
+                .arg(Quoted(printer), ServiceAnswers() ? reason : QStringLiteral("the print service does not answer")));
     }
     cupsFreeDests(1, dest);
 }
@@ -112,9 +112,7 @@ void FillOptions(const PrintSettings& s, JobOptions& options) {
     }
     const bool portrait = s.pageLayout.orientation() == QPageLayout::Portrait;
     switch (s.duplex) {
-    case PrintSettings::Duplex::None:
-        options.Add(QStringLiteral("sides"), QStringLiteral("one-sided"));
-        break;
+    case PrintSettings::Duplex::None: options.Add(QStringLiteral("sides"), QStringLiteral("one-sided")); break;
     case PrintSettings::Duplex::Auto:
         options.Add(QStringLiteral("sides"),
                     portrait ? QStringLiteral("two-sided-long-edge") : QStringLiteral("two-sided-short-edge"));
@@ -128,7 +126,8 @@ void FillOptions(const PrintSettings& s, JobOptions& options) {
     }
     if (!portrait) options.Add(QStringLiteral("landscape"), QString());
     if (!s.pageRanges.isEmpty()) options.Add(QStringLiteral("page-ranges"), s.pageRanges.toString());
-    for (qsizetype i = 0; i + 1 < s.systemOptions.size(); i += 2) options.Add(s.systemOptions[i], s.systemOptions[i + 1]);
+    for (qsizetype i = 0; i + 1 < s.systemOptions.size(); i += 2)
+        options.Add(s.systemOptions[i], s.systemOptions[i + 1]);
 }
 
 // Hands the PDF to the print service as one job and checks every step.
@@ -138,8 +137,8 @@ void SubmitJob(const PrintSettings& s, const QByteArray& pdf) {
     JobOptions options;
     FillOptions(s, options);
 
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.queue.constData(), title.constData(), options.Count(),
-                                  options.Options());
+    const int job =
+        cupsCreateJob(CUPS_HTTP_DEFAULT, name.queue.constData(), title.constData(), options.Count(), options.Options());
     if (job <= 0) {
         throw IOException(QStringLiteral("The printer %1 did not take the print job: %2.")
                               .arg(Quoted(s.printerName), SystemReason()));
@@ -181,7 +180,8 @@ std::unique_ptr<QPrinter> NativePrinter(const PrintSettings& s) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPrinterName(s.printerName);
     if (printer->printerName() != s.printerName) {
-        throw IOException(QStringLiteral("The printer %1 cannot be used: it does not exist.").arg(Quoted(s.printerName)));
+        throw IOException(
+            QStringLiteral("The printer %1 cannot be used: it does not exist.").arg(Quoted(s.printerName)));
     }
     printer->setDocName(s.title);
     printer->setPageLayout(s.pageLayout);
@@ -219,7 +219,8 @@ PrintSettings PrintSettingsOf(const QPrinter& printer) {
     case QPrinter::DuplexShortSide: s.duplex = PrintSettings::Duplex::ShortSide; break;
     }
     if (printer.printRange() == QPrinter::PageRange) s.pageRanges = printer.pageRanges();
-    if (QPrintEngine* engine = printer.printEngine()) s.systemOptions = engine->property(kSystemOptionsKey).toStringList();
+    if (QPrintEngine* engine = printer.printEngine())
+        s.systemOptions = engine->property(kSystemOptionsKey).toStringList();
     return s;
 }
 
@@ -256,11 +257,11 @@ Graphics::Graphics(PrintSettings settings)
     }
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(device_.get())) {
-        throw IOException(ToPrinter(settings_)
-                              ? QStringLiteral("Printing could not be started on the printer %1.")
-                                    .arg(Quoted(settings_.printerName))
-                              : QStringLiteral("Printing could not be started: the file %1 cannot be written.")
-                                    .arg(Quoted(settings_.outputFile)));
+        throw IOException(
+            ToPrinter(settings_)
+                ? QStringLiteral("Printing could not be started on the printer %1.").arg(Quoted(settings_.printerName))
+                : QStringLiteral("Printing could not be started: the file %1 cannot be written.")
+                      .arg(Quoted(settings_.outputFile)));
     }
     printable_ = device_->pageLayout().paintRect(QPageLayout::Point);
     painter_->scale(DeviceScale(), DeviceScale());
@@ -337,8 +338,8 @@ double Graphics::DeviceScale() const { return settings_.resolution / 72.0; }
 std::unique_ptr<Graphics> PdfGraphics(const QString& path) {
     PrintSettings s;
     s.outputFile = path;
-    s.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
-                               QPageLayout::Point);
+    s.pageLayout =
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36), QPageLayout::Point);
     s.resolution = 1200;
     return std::make_unique<Graphics>(std::move(s));
 }

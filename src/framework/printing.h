@@ -156,10 +156,10 @@ public:
 
 private:
     struct Line {
-        int block;       // block number in the document
-        int lineInBlock; // line number in the block's layout
-        double top;      // in device pixels, from the document's top
-        double height;   // in device pixels
+        int block;        // block number in the document
+        int lineInBlock;  // line number in the block's layout
+        double top;       // in device pixels, from the document's top
+        double height;    // in device pixels
     };
 
     Graphics& graphics_;

@@ -132,14 +132,14 @@ const QHash<QString, const PropertyNameInfo*>& NameIndex() {
 
 int ValueSize(PropertyType type) {
     switch (type) {
-        case T::Text: return 4;  // the count; the bytes follow
-        case T::Integer:
-        case T::Enum64:
-        case T::Double: return 8;
-        case T::Single:
-        case T::Color: return 4;
-        case T::Boolean:
-        case T::Enum8: return 1;
+    case T::Text: return 4;  // the count; the bytes follow
+    case T::Integer:
+    case T::Enum64:
+    case T::Double: return 8;
+    case T::Single:
+    case T::Color: return 4;
+    case T::Boolean:
+    case T::Enum8: return 1;
     }
     return 0;
 }
@@ -179,14 +179,14 @@ void AppendLittleEndian(QByteArray& out, I v) {
 
 QString PropertyTypeName(PropertyType type) {
     switch (type) {
-        case T::Text: return QStringLiteral("text");
-        case T::Integer: return QStringLiteral("integer");
-        case T::Enum64: return QStringLiteral("64-bit enumeration");
-        case T::Single: return QStringLiteral("single");
-        case T::Double: return QStringLiteral("double");
-        case T::Color: return QStringLiteral("colour");
-        case T::Boolean: return QStringLiteral("boolean");
-        case T::Enum8: return QStringLiteral("8-bit enumeration");
+    case T::Text: return QStringLiteral("text");
+    case T::Integer: return QStringLiteral("integer");
+    case T::Enum64: return QStringLiteral("64-bit enumeration");
+    case T::Single: return QStringLiteral("single");
+    case T::Double: return QStringLiteral("double");
+    case T::Color: return QStringLiteral("colour");
+    case T::Boolean: return QStringLiteral("boolean");
+    case T::Enum8: return QStringLiteral("8-bit enumeration");
     }
     return QStringLiteral("unknown");
 }
@@ -294,62 +294,60 @@ std::vector<PropertyEntry> PropertyList::Read() const {
         const char* const v = data + pos;
 
         switch (entry.type) {
-            case T::Text: {
-                const qsizetype count = qFromLittleEndian<quint32>(v);
-                const qsizetype available = remaining - 4;
-                if (count > available) {
-                    Fail(QStringLiteral("the text of \"%1\" at byte %2 counts %3 bytes, but only %4 remain.")
-                             .arg(storedName)
-                             .arg(pos)
-                             .arg(count)
-                             .arg(available));
-                }
-                QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-                QString text = decoder.decode(QByteArrayView(v + 4, count));
-                if (decoder.hasError()) {
-                    Fail(QStringLiteral("the text of \"%1\" at byte %2 is not valid UTF-8.")
-                             .arg(storedName)
-                             .arg(pos));
-                }
-                entry.value = std::move(text);
-                pos += 4 + count;
-                break;
+        case T::Text: {
+            const qsizetype count = qFromLittleEndian<quint32>(v);
+            const qsizetype available = remaining - 4;
+            if (count > available) {
+                Fail(QStringLiteral("the text of \"%1\" at byte %2 counts %3 bytes, but only %4 remain.")
+                         .arg(storedName)
+                         .arg(pos)
+                         .arg(count)
+                         .arg(available));
             }
-            case T::Integer:
-            case T::Enum64:
-                entry.value = static_cast<std::int64_t>(qFromLittleEndian<qint64>(v));
-                pos += 8;
-                break;
-            case T::Single:
-                entry.value = std::bit_cast<float>(qFromLittleEndian<quint32>(v));
-                pos += 4;
-                break;
-            case T::Double:
-                entry.value = std::bit_cast<double>(qFromLittleEndian<quint64>(v));
-                pos += 8;
-                break;
-            case T::Color: {
-                const auto* u = reinterpret_cast<const unsigned char*>(v);
-                entry.value = Color{u[0], u[1], u[2], u[3]};
-                pos += 4;
-                break;
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = decoder.decode(QByteArrayView(v + 4, count));
+            if (decoder.hasError()) {
+                Fail(QStringLiteral("the text of \"%1\" at byte %2 is not valid UTF-8.").arg(storedName).arg(pos));
             }
-            case T::Boolean: {
-                const auto b = static_cast<unsigned char>(*v);
-                if (b > 1) {
-                    Fail(QStringLiteral("the boolean value of \"%1\" at byte %2 is %3, not 0 or 1.")
-                             .arg(storedName)
-                             .arg(pos)
-                             .arg(b));
-                }
-                entry.value = (b == 1);
-                pos += 1;
-                break;
+            entry.value = std::move(text);
+            pos += 4 + count;
+            break;
+        }
+        case T::Integer:
+        case T::Enum64:
+            entry.value = static_cast<std::int64_t>(qFromLittleEndian<qint64>(v));
+            pos += 8;
+            break;
+        case T::Single:
+            entry.value = std::bit_cast<float>(qFromLittleEndian<quint32>(v));
+            pos += 4;
+            break;
+        case T::Double:
+            entry.value = std::bit_cast<double>(qFromLittleEndian<quint64>(v));
+            pos += 8;
+            break;
+        case T::Color: {
+            const auto* u = reinterpret_cast<const unsigned char*>(v);
+            entry.value = Color{u[0], u[1], u[2], u[3]};
+            pos += 4;
+            break;
+        }
+        case T::Boolean: {
+            const auto b = static_cast<unsigned char>(*v);
+            if (b > 1) {
+                Fail(QStringLiteral("the boolean value of \"%1\" at byte %2 is %3, not 0 or 1.")
+                         .arg(storedName)
+                         .arg(pos)
+                         .arg(b));
             }
-            case T::Enum8:
-                entry.value = static_cast<std::int64_t>(static_cast<unsigned char>(*v));
-                pos += 1;
-                break;
+            entry.value = (b == 1);
+            pos += 1;
+            break;
+        }
+        case T::Enum8:
+            entry.value = static_cast<std::int64_t>(static_cast<unsigned char>(*v));
+            pos += 1;
+            break;
         }
         entries.push_back(std::move(entry));
     }
@@ -372,8 +370,7 @@ void CheckName(const char* name, PropertyType type) {
     }
     if (resolved->second != type) {
         throw PropertyListException(QStringLiteral("Property \"%1\" is declared %2, not %3.")
-                                        .arg(given, PropertyTypeName(resolved->second),
-                                             PropertyTypeName(type)));
+                                        .arg(given, PropertyTypeName(resolved->second), PropertyTypeName(type)));
     }
 }
 
@@ -389,8 +386,8 @@ PropertyListBuilder& PropertyListBuilder::Text(const char* name, const QString& 
     CheckName(name, T::Text);
     const QByteArray utf8 = v.toUtf8();
     if (utf8.size() > static_cast<qsizetype>(std::numeric_limits<quint32>::max())) {
-        throw PropertyListException(QStringLiteral("The text of \"%1\" is too long for a property list.")
-                                        .arg(QLatin1String(name)));
+        throw PropertyListException(
+            QStringLiteral("The text of \"%1\" is too long for a property list.").arg(QLatin1String(name)));
     }
     WriteName(name, T::Text);
     AppendLittleEndian(bytes_, static_cast<quint32>(utf8.size()));
@@ -424,8 +421,8 @@ PropertyListBuilder& PropertyListBuilder::Double(const char* name, double v) {
 
 PropertyListBuilder& PropertyListBuilder::Colour(const char* name, Color v) {
     WriteName(name, T::Color);
-    const char rgba[4] = {static_cast<char>(v.red), static_cast<char>(v.green),
-                          static_cast<char>(v.blue), static_cast<char>(v.alpha)};
+    const char rgba[4] = {static_cast<char>(v.red), static_cast<char>(v.green), static_cast<char>(v.blue),
+                          static_cast<char>(v.alpha)};
     bytes_.append(rgba, 4);
     return *this;
 }
@@ -442,12 +439,10 @@ PropertyListBuilder& PropertyListBuilder::Enum8(const char* name, std::uint8_t v
     return *this;
 }
 
-PropertyListBuilder& PropertyListBuilder::ControlHead(const QString& name, std::int64_t left,
-                                                      std::int64_t top, std::int64_t width,
-                                                      std::int64_t height, bool lockLeft,
-                                                      bool lockTop, bool lockRight,
-                                                      bool lockBottom, std::int64_t tabIndex,
-                                                      bool tabStop) {
+PropertyListBuilder& PropertyListBuilder::ControlHead(const QString& name, std::int64_t left, std::int64_t top,
+                                                      std::int64_t width, std::int64_t height, bool lockLeft,
+                                                      bool lockTop, bool lockRight, bool lockBottom,
+                                                      std::int64_t tabIndex, bool tabStop) {
     return ControlHead(name, ControlPlacement{.left = left,
                                               .top = top,
                                               .width = width,

@@ -141,9 +141,8 @@ public:
     // Name, Index (kNoControlIndex), Left, Top, Width, Height, LockLeft,
     // LockTop, LockRight, LockBottom, TabIndex, TabPanelIndex (0), TabStop,
     // AllowAutoDeactivate (True).
-    PropertyListBuilder& ControlHead(const QString& name, std::int64_t left, std::int64_t top,
-                                     std::int64_t width, std::int64_t height, bool lockLeft,
-                                     bool lockTop, bool lockRight, bool lockBottom,
+    PropertyListBuilder& ControlHead(const QString& name, std::int64_t left, std::int64_t top, std::int64_t width,
+                                     std::int64_t height, bool lockLeft, bool lockTop, bool lockRight, bool lockBottom,
                                      std::int64_t tabIndex, bool tabStop);
     // The same, the placement given by name.
     PropertyListBuilder& ControlHead(const QString& name, const ControlPlacement& place);

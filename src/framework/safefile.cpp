@@ -8,11 +8,11 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 #else
 #include <QSaveFile>
 #endif
@@ -44,8 +44,7 @@ QString ResolvedTarget(const QString& path) {
 class SafeFileWriter::Impl {
 public:
     explicit Impl(const QString& path)
-        : name_(QFileInfo(path).fileName()), target_(ResolvedTarget(path)),
-          folder_(QFileInfo(target_).absolutePath()) {
+        : name_(QFileInfo(path).fileName()), target_(ResolvedTarget(path)), folder_(QFileInfo(target_).absolutePath()) {
         const QByteArray target = QFile::encodeName(target_);
         struct stat info {};
         if (::stat(target.constData(), &info) == 0) {
@@ -76,7 +75,8 @@ public:
             mode_ = 0666 & ~mask;
         }
 
-        QByteArray pattern = QFile::encodeName(QDir(folder_).filePath(QLatin1Char('.') + QFileInfo(target_).fileName()));
+        QByteArray pattern =
+            QFile::encodeName(QDir(folder_).filePath(QLatin1Char('.') + QFileInfo(target_).fileName()));
         pattern += ".XXXXXX";
         fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ < 0) {

@@ -8,8 +8,8 @@ void SetProperties(PropertyTarget& target, const PropertyList& list) {
     const std::vector<PropertyEntry> entries = list.Read();
     for (const PropertyEntry& entry : entries) {
         if (!target.SetProperty(entry)) {
-            throw PropertyListException(QStringLiteral("A %1 has no property named \"%2\".")
-                                            .arg(target.ClassName(), entry.name));
+            throw PropertyListException(
+                QStringLiteral("A %1 has no property named \"%2\".").arg(target.ClassName(), entry.name));
         }
     }
 }

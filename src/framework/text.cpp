@@ -43,8 +43,8 @@ double Val(const QString& text) {
     bool seenPoint = false;
     // Position of the first non-zero digit relative to the decimal point, so
     // that a value outside the double range can be told too large or too small.
-    std::int64_t integerDigits = 0;   // significant digits before the point
-    std::int64_t leadingFraction = 0; // zeros after the point before the first significant digit
+    std::int64_t integerDigits = 0;    // significant digits before the point
+    std::int64_t leadingFraction = 0;  // zeros after the point before the first significant digit
     bool significant = false;
     for (; i < size; ++i) {
         const QChar c = text[i];
@@ -179,8 +179,8 @@ qsizetype NumberPattern::AppendTo(QString& out, double value) const {
     // correctly. Room for a spare first byte, the sign, the 309 integer digits
     // of the largest double, the point and every decimal place of the pattern.
     std::string buffer(static_cast<std::size_t>(decimals_) + 320, '\0');
-    const auto result = std::to_chars(buffer.data() + 1, buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals_);
+    const auto result =
+        std::to_chars(buffer.data() + 1, buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals_);
     if (result.ec != std::errc()) {
         throw RuntimeException(QStringLiteral("The number could not be formatted."));
     }

@@ -276,8 +276,8 @@ void TextInputStream::Decode(const char* data, qsizetype size) {
         const bool little = encoding_ == Encoding::Utf16LE;
         qsizetype i = 0;
         const auto take = [&](unsigned char first, unsigned char second) {
-            const char16_t unit = little ? static_cast<char16_t>(first | (second << 8))
-                                         : static_cast<char16_t>((first << 8) | second);
+            const char16_t unit =
+                little ? static_cast<char16_t>(first | (second << 8)) : static_cast<char16_t>((first << 8) | second);
             if (highSurrogate_ != 0) {
                 if (QChar::isLowSurrogate(unit)) {
                     buffer_ += QChar(highSurrogate_);
@@ -430,7 +430,8 @@ void TextOutputStream::Fail(const QString& what) {
 
 void TextOutputStream::WriteLine(const QString& text) {
     if (closed_) {
-        throw IOException(QStringLiteral("The file %1 is closed; nothing more can be written to it.").arg(Quoted(name_)));
+        throw IOException(
+            QStringLiteral("The file %1 is closed; nothing more can be written to it.").arg(Quoted(name_)));
     }
     if (failed_) Fail(QStringLiteral("an earlier write failed"));
     if (TakeFault(testseam::OutputFault::Write)) Fail(QStringLiteral("No space left on device"));
@@ -449,11 +450,13 @@ void TextOutputStream::Close() {
     closed_ = true;
     if (failed_) {
         writer_->Discard();
-        throw IOException(QStringLiteral("The file %1 could not be written: an earlier write failed.").arg(Quoted(name_)));
+        throw IOException(
+            QStringLiteral("The file %1 could not be written: an earlier write failed.").arg(Quoted(name_)));
     }
     if (TakeFault(testseam::OutputFault::Commit)) {
         writer_->Discard();
-        throw IOException(QStringLiteral("The file %1 could not be written: No space left on device.").arg(Quoted(name_)));
+        throw IOException(
+            QStringLiteral("The file %1 could not be written: No space left on device.").arg(Quoted(name_)));
     }
     writer_->Commit();
 }

@@ -67,15 +67,15 @@ private:
     [[noreturn]] void ThrowLineTooLong(std::int64_t line) const;
 
     QString name_;
-    int fd_ = -1;             // the file, where the system's calls read it
-    QFile file_;              // the file, elsewhere
-    QByteArray chunk_;        // bytes of the current read
+    int fd_ = -1;       // the file, where the system's calls read it
+    QFile file_;        // the file, elsewhere
+    QByteArray chunk_;  // bytes of the current read
     Encoding encoding_ = Encoding::Utf8;
-    QByteArray pending_;      // bytes of a character cut by a chunk boundary
+    QByteArray pending_;          // bytes of a character cut by a chunk boundary
     char16_t highSurrogate_ = 0;  // UTF-16: a high surrogate waiting for its partner
-    QString buffer_;          // decoded text not yet returned
-    qsizetype pos_ = 0;       // start of the next line in buffer_
-    qsizetype scan_ = 0;      // buffer_ before this index holds no line end after pos_
+    QString buffer_;              // decoded text not yet returned
+    qsizetype pos_ = 0;           // start of the next line in buffer_
+    qsizetype scan_ = 0;          // buffer_ before this index holds no line end after pos_
     bool sourceDone_ = false;
     bool closed_ = false;
     std::int64_t linesRead_ = 0;

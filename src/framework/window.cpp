@@ -63,10 +63,8 @@ QString WindowKeyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString&
     case Qt::Key_Mode_switch:
     case Qt::Key_CapsLock:
     case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-        return QString();  // a modifier or lock key on its own
-    default:
-        break;
+    case Qt::Key_ScrollLock: return QString();  // a modifier or lock key on its own
+    default: break;
     }
     const Qt::KeyboardModifiers command = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (command == Qt::NoModifier) {
@@ -77,8 +75,8 @@ QString WindowKeyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString&
     // single character.
     const Qt::KeyboardModifiers named =
         modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const QString name = QKeySequence(QKeyCombination(named, static_cast<Qt::Key>(qtKey)))
-                             .toString(QKeySequence::PortableText);
+    const QString name =
+        QKeySequence(QKeyCombination(named, static_cast<Qt::Key>(qtKey))).toString(QKeySequence::PortableText);
     if (name.size() > 1) return name;
     return QStringLiteral("Key 0x%1").arg(qtKey, 0, 16);
 }
@@ -282,8 +280,7 @@ void Window::PlaceOnFirstShow() {
         Window* front = FrontWindow();
         if (front != nullptr && front != this && front->IsShown()) area = front->Widget()->frameGeometry();
     }
-    const bool centred =
-        location == WindowLocation::MainScreen || location == WindowLocation::ParentWindowOrMainScreen;
+    const bool centred = location == WindowLocation::MainScreen || location == WindowLocation::ParentWindowOrMainScreen;
     if (!area.isValid() && centred && screen != nullptr) {
         area = screen->availableGeometry();
     }
@@ -552,7 +549,8 @@ void Window::UpdateMenuBar() {
                 }
                 setUp(action, item);
                 MenuItem* target = &item;
-                QObject::connect(action, &QAction::triggered, widget_.get(), [this, target] { RouteMenuItem(*target); });
+                QObject::connect(action, &QAction::triggered, widget_.get(),
+                                 [this, target] { RouteMenuItem(*target); });
             }
         }
     };

@@ -447,8 +447,7 @@ T& GetImplicitWindow(const QString& className) {
     if (Window* w = CurrentImplicitWindow(className)) {
         T* t = dynamic_cast<T*>(w);
         if (t == nullptr) {
-            throw IllegalCastException(
-                QStringLiteral("The window \"%1\" is of another class.").arg(className));
+            throw IllegalCastException(QStringLiteral("The window \"%1\" is of another class.").arg(className));
         }
         return *t;
     }

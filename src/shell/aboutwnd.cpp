@@ -10,31 +10,31 @@
 namespace {
 
 const fw::PropertyList& WindowList() {
-    static const fw::PropertyList list = fw::PropertyListBuilder()
-                                             .Integer("Width", 512)
-                                             .Integer("Height", 512)
-                                             .Integer("MinimumWidth", 64)
-                                             .Integer("MinimumHeight", 64)
-                                             .Integer("MaximumWidth", 300)
-                                             .Integer("MaximumHeight", 300)
-                                             .Enum64("Type", static_cast<std::int64_t>(fw::WindowType::PlainBox))
-                                             .Text("Title", QString())
-                                             .Boolean("HasCloseButton", false)
-                                             .Boolean("HasMaximizeButton", false)
-                                             .Boolean("HasMinimizeButton", false)
-                                             .Boolean("HasFullScreenButton", false)
-                                             .Boolean("Resizeable", false)
-                                             .Boolean("Composite", false)
-                                             .Integer("MacProcID", 0)
-                                             .Boolean("FullScreen", false)
-                                             .Enum64("DefaultLocation",
-                                                     static_cast<std::int64_t>(fw::WindowLocation::MainScreen))
-                                             .Boolean("Visible", true)
-                                             .Boolean("HasBackgroundColor", false)
-                                             .Colour("BackgroundColor", fw::kWhite)
-                                             .Boolean("MenuBarVisible", true)
-                                             .Boolean("LiveResize", false)
-                                             .Build();
+    static const fw::PropertyList list =
+        fw::PropertyListBuilder()
+            .Integer("Width", 512)
+            .Integer("Height", 512)
+            .Integer("MinimumWidth", 64)
+            .Integer("MinimumHeight", 64)
+            .Integer("MaximumWidth", 300)
+            .Integer("MaximumHeight", 300)
+            .Enum64("Type", static_cast<std::int64_t>(fw::WindowType::PlainBox))
+            .Text("Title", QString())
+            .Boolean("HasCloseButton", false)
+            .Boolean("HasMaximizeButton", false)
+            .Boolean("HasMinimizeButton", false)
+            .Boolean("HasFullScreenButton", false)
+            .Boolean("Resizeable", false)
+            .Boolean("Composite", false)
+            .Integer("MacProcID", 0)
+            .Boolean("FullScreen", false)
+            .Enum64("DefaultLocation", static_cast<std::int64_t>(fw::WindowLocation::MainScreen))
+            .Boolean("Visible", true)
+            .Boolean("HasBackgroundColor", false)
+            .Colour("BackgroundColor", fw::kWhite)
+            .Boolean("MenuBarVisible", true)
+            .Boolean("LiveResize", false)
+            .Build();
     return list;
 }
 
@@ -89,9 +89,7 @@ const fw::PropertyList& AboutWnd::StoredList(const QString& name) {
     throw fw::NilObjectException(QStringLiteral("The about window has no stored list \"%1\".").arg(name));
 }
 
-AboutWnd& AboutWnd::Instance() {
-    return fw::GetImplicitWindow<AboutWnd>(QString::fromLatin1(kClassName));
-}
+AboutWnd& AboutWnd::Instance() { return fw::GetImplicitWindow<AboutWnd>(QString::fromLatin1(kClassName)); }
 
 void AboutWnd::Layout() {
     // No menu bar: the splash and about box is a bare picture.

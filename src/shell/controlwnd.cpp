@@ -218,19 +218,17 @@ const std::vector<fw::ControlDescription>& ControlDescriptions() {
                        .text = QStringLiteral("Number of variables:"),
                        .fontSize = 12,
                        .bold = true}),
-        DescribeButton(W::kClearBtn,
-                       {.place = {.left = 204, .top = 670, .width = 100, .height = 40, .tabIndex = 4},
-                        .caption = QStringLiteral("Clear"),
-                        .tooltip = QStringLiteral("Clear all data and results"),
-                        .fontSize = 12})
+        DescribeButton(W::kClearBtn, {.place = {.left = 204, .top = 670, .width = 100, .height = 40, .tabIndex = 4},
+                                      .caption = QStringLiteral("Clear"),
+                                      .tooltip = QStringLiteral("Clear all data and results"),
+                                      .fontSize = 12})
             .On(fw::Event::MouseDown, &W::clearBtn_MouseDown),
-        DescribeButton(W::kCalcBtn,
-                       {.place = {.left = 20, .top = 670, .width = 100, .height = 40, .tabIndex = 6},
-                        .caption = QStringLiteral("Load Data"),
-                        .tooltip = QStringLiteral("Load data so that Lumivar can calculate statistics"),
-                        .enabled = true,
-                        .cancel = true,
-                        .fontSize = 12})
+        DescribeButton(W::kCalcBtn, {.place = {.left = 20, .top = 670, .width = 100, .height = 40, .tabIndex = 6},
+                                     .caption = QStringLiteral("Load Data"),
+                                     .tooltip = QStringLiteral("Load data so that Lumivar can calculate statistics"),
+                                     .enabled = true,
+                                     .cancel = true,
+                                     .fontSize = 12})
             .On(fw::Event::MouseDown, &W::calcBtn_MouseDown),
         DescribeLogo(W::kWCanvas, {.left = 11, .top = 4, .width = 64, .height = 65, .tabIndex = 9})
             .On(fw::Event::Open, &W::wCanvas_Open),
@@ -240,50 +238,42 @@ const std::vector<fw::ControlDescription>& ControlDescriptions() {
                        .text = QStringLiteral("Lumivar Reliability for Bifactor Models"),
                        .fontSize = 32,
                        .bold = true}),
-        DescribeResultsArea(W::kResultsFld, {.left = 20,
-                                             .top = 150,
-                                             .width = 650,
-                                             .height = 500,
+        DescribeResultsArea(
+            W::kResultsFld,
+            {.left = 20, .top = 150, .width = 650, .height = 500, .lockLeft = true, .lockTop = true, .tabIndex = 12}),
+        DescribeButton(W::kSaveBtn, {.place = {.left = 570, .top = 670, .width = 100, .height = 40, .tabIndex = 13},
+                                     .caption = QStringLiteral("Save"),
+                                     .tooltip = QStringLiteral("Save results"),
+                                     .fontSize = 12})
+            .On(fw::Event::MouseDown, &W::saveBtn_MouseDown),
+        DescribeButton(W::kPrintBtn, {.place = {.left = 387, .top = 670, .width = 100, .height = 40, .tabIndex = 14},
+                                      .caption = QStringLiteral("Print"),
+                                      .tooltip = QStringLiteral("Print results"),
+                                      .fontSize = 12})
+            .On(fw::Event::MouseDown, &W::printBtn_MouseDown),
+        DescribeButton(W::kInfo, {.place = {.left = 637,
+                                            .top = 115,
+                                            .width = 40,
+                                            .height = 40,
+                                            .lockLeft = true,
+                                            .lockTop = true,
+                                            .tabIndex = 15},
+                                  .caption = QStringLiteral("?"),
+                                  .tooltip = QStringLiteral("Information about the Lumivar program"),
+                                  .enabled = true,
+                                  .fontSize = 16,
+                                  .bold = true})
+            .On(fw::Event::Action, &W::Info_Action),
+        DescribeLabel(W::kLabel1, {.place = {.left = 109,
+                                             .top = 50,
+                                             .width = 528,
+                                             .height = 19,
                                              .lockLeft = true,
                                              .lockTop = true,
-                                             .tabIndex = 12}),
-        DescribeButton(W::kSaveBtn,
-                       {.place = {.left = 570, .top = 670, .width = 100, .height = 40, .tabIndex = 13},
-                        .caption = QStringLiteral("Save"),
-                        .tooltip = QStringLiteral("Save results"),
-                        .fontSize = 12})
-            .On(fw::Event::MouseDown, &W::saveBtn_MouseDown),
-        DescribeButton(W::kPrintBtn,
-                       {.place = {.left = 387, .top = 670, .width = 100, .height = 40, .tabIndex = 14},
-                        .caption = QStringLiteral("Print"),
-                        .tooltip = QStringLiteral("Print results"),
-                        .fontSize = 12})
-            .On(fw::Event::MouseDown, &W::printBtn_MouseDown),
-        DescribeButton(W::kInfo,
-                       {.place = {.left = 637,
-                                  .top = 115,
-                                  .width = 40,
-                                  .height = 40,
-                                  .lockLeft = true,
-                                  .lockTop = true,
-                                  .tabIndex = 15},
-                        .caption = QStringLiteral("?"),
-                        .tooltip = QStringLiteral("Information about the Lumivar program"),
-                        .enabled = true,
-                        .fontSize = 16,
-                        .bold = true})
-            .On(fw::Event::Action, &W::Info_Action),
-        DescribeLabel(W::kLabel1,
-                      {.place = {.left = 109,
-                                 .top = 50,
-                                 .width = 528,
-                                 .height = 19,
-                                 .lockLeft = true,
-                                 .lockTop = true,
-                                 .tabIndex = 16},
-                       .alignment = 2,
-                       .text = QStringLiteral("Written by the Lumivar Developers"),
-                       .fontSize = 11}),
+                                             .tabIndex = 16},
+                                   .alignment = 2,
+                                   .text = QStringLiteral("Written by the Lumivar Developers"),
+                                   .fontSize = 11}),
     };
     return controls;
 }
@@ -338,9 +328,7 @@ ControlWnd::ControlWnd() {
                         .close = &ControlWnd::Event_Close});
 }
 
-ControlWnd& ControlWnd::Instance() {
-    return fw::GetImplicitWindow<ControlWnd>(QString::fromLatin1(kClassName));
-}
+ControlWnd& ControlWnd::Instance() { return fw::GetImplicitWindow<ControlWnd>(QString::fromLatin1(kClassName)); }
 
 const fw::PropertyList& ControlWnd::StoredList(const QString& name) {
     if (name == QLatin1String("ControlWnd")) return WindowList();
@@ -364,7 +352,7 @@ void ControlWnd::CreateControls0() {
 bool ControlWnd::VarFld_KeyDown(fw::TextField&, const QString& key) {
     const std::uint32_t c = fw::Asc(key);  // the code of the key's first character
     if (c >= 48 && c <= 57) return false;  // the digits 0 to 9
-    if (c == 8 || c == 9) return false;  // Backspace, Tab
+    if (c == 8 || c == 9) return false;    // Backspace, Tab
     fw::Beep();
     return true;
 }
@@ -394,7 +382,8 @@ void ControlWnd::wCanvas_Open(fw::Canvas&) {
 }
 
 bool ControlWnd::saveBtn_MouseDown(fw::PushButton&, std::int64_t, std::int64_t) {
-    const fw::FolderItemPtr item = fw::GetSaveFolderItem(FileTypes1::TextFilter(), QStringLiteral("LumivarResults.txt"));
+    const fw::FolderItemPtr item =
+        fw::GetSaveFolderItem(FileTypes1::TextFilter(), QStringLiteral("LumivarResults.txt"));
     if (!item) return false;  // cancelled
     // The stream writes to a temporary file and replaces the target only on
     // Close, so a failure on the way leaves an earlier file as it was.

@@ -10,31 +10,31 @@
 namespace {
 
 const fw::PropertyList& WindowList() {
-    static const fw::PropertyList list = fw::PropertyListBuilder()
-                                             .Integer("Width", 600)
-                                             .Integer("Height", 800)
-                                             .Integer("MinimumWidth", 64)
-                                             .Integer("MinimumHeight", 64)
-                                             .Integer("MaximumWidth", 800)
-                                             .Integer("MaximumHeight", 900)
-                                             .Enum64("Type", static_cast<std::int64_t>(fw::WindowType::Document))
-                                             .Text("Title", QStringLiteral("Lumivar Info"))
-                                             .Boolean("HasCloseButton", true)
-                                             .Boolean("HasMaximizeButton", false)
-                                             .Boolean("HasMinimizeButton", true)
-                                             .Boolean("HasFullScreenButton", false)
-                                             .Boolean("Resizeable", true)
-                                             .Boolean("Composite", false)
-                                             .Integer("MacProcID", 0)
-                                             .Boolean("FullScreen", false)
-                                             .Enum64("DefaultLocation",
-                                                     static_cast<std::int64_t>(fw::WindowLocation::ParentWindowOrMainScreen))
-                                             .Boolean("Visible", true)
-                                             .Boolean("HasBackgroundColor", true)
-                                             .Colour("BackgroundColor", fw::kWhite)
-                                             .Boolean("MenuBarVisible", true)
-                                             .Boolean("LiveResize", false)
-                                             .Build();
+    static const fw::PropertyList list =
+        fw::PropertyListBuilder()
+            .Integer("Width", 600)
+            .Integer("Height", 800)
+            .Integer("MinimumWidth", 64)
+            .Integer("MinimumHeight", 64)
+            .Integer("MaximumWidth", 800)
+            .Integer("MaximumHeight", 900)
+            .Enum64("Type", static_cast<std::int64_t>(fw::WindowType::Document))
+            .Text("Title", QStringLiteral("Lumivar Info"))
+            .Boolean("HasCloseButton", true)
+            .Boolean("HasMaximizeButton", false)
+            .Boolean("HasMinimizeButton", true)
+            .Boolean("HasFullScreenButton", false)
+            .Boolean("Resizeable", true)
+            .Boolean("Composite", false)
+            .Integer("MacProcID", 0)
+            .Boolean("FullScreen", false)
+            .Enum64("DefaultLocation", static_cast<std::int64_t>(fw::WindowLocation::ParentWindowOrMainScreen))
+            .Boolean("Visible", true)
+            .Boolean("HasBackgroundColor", true)
+            .Colour("BackgroundColor", fw::kWhite)
+            .Boolean("MenuBarVisible", true)
+            .Boolean("LiveResize", false)
+            .Build();
     return list;
 }
 
@@ -108,9 +108,7 @@ const fw::PropertyList& helpWnd::StoredList(const QString& name) {
     throw fw::NilObjectException(QStringLiteral("The help window has no stored list \"%1\".").arg(name));
 }
 
-helpWnd& helpWnd::Instance() {
-    return fw::GetImplicitWindow<helpWnd>(QString::fromLatin1(kClassName));
-}
+helpWnd& helpWnd::Instance() { return fw::GetImplicitWindow<helpWnd>(QString::fromLatin1(kClassName)); }
 
 void helpWnd::Layout() {
     SetMenuBar(MenuBar1::Instance());
@@ -119,9 +117,7 @@ void helpWnd::Layout() {
 
 void helpWnd::CreateControls0() { AddControls(ControlDescriptions()); }
 
-void helpWnd::AddMenuHandlers() {
-    AddMenuHandler(QStringLiteral("ControlItem"), this, &helpWnd::ControlItem_Action);
-}
+void helpWnd::AddMenuHandlers() { AddMenuHandler(QStringLiteral("ControlItem"), this, &helpWnd::ControlItem_Action); }
 
 bool helpWnd::ControlItem_Action() {
     ControlWnd::Instance().Show();

@@ -24,8 +24,7 @@ void MenuBar1::Constructor() {
     Untitled2();
 }
 
-void MenuBar1::Describe(fw::MenuItem& item, const char* name, const QString& text,
-                        const char* commandKey) {
+void MenuBar1::Describe(fw::MenuItem& item, const char* name, const QString& text, const char* commandKey) {
     item.SetName(QString::fromLatin1(name));
     item.SetAutoEnable(true);
     item.SetText(text);
@@ -72,14 +71,10 @@ void MenuBar1::Untitled1() {
         const char* commandKey;  // nullptr: not assigned (separators)
     };
     static constexpr Entry kEntries[] = {
-        {"EditUndo", "&Undo", "Ctrl+Z"},
-        {"UntitledMenu1", "-", nullptr},
-        {"EditCut", "Cu&t", "Ctrl+X"},
-        {"EditCopy", "&Copy", "Ctrl+C"},
-        {"EditPaste", "&Paste", "Ctrl+V"},
-        {"EditClear", "&Delete", ""},
-        {"UntitledMenu0", "-", nullptr},
-        {"EditSelectAll", "Select &All", "Ctrl+A"},
+        {"EditUndo", "&Undo", "Ctrl+Z"},   {"UntitledMenu1", "-", nullptr},
+        {"EditCut", "Cu&t", "Ctrl+X"},     {"EditCopy", "&Copy", "Ctrl+C"},
+        {"EditPaste", "&Paste", "Ctrl+V"}, {"EditClear", "&Delete", ""},
+        {"UntitledMenu0", "-", nullptr},   {"EditSelectAll", "Select &All", "Ctrl+A"},
     };
     for (const Entry& e : kEntries) {
         auto item = NewItem<fw::MenuItem>();

@@ -30,8 +30,7 @@ public:
 private:
     // Sets the settings every menu and entry gets, in stored order. A null
     // `commandKey` leaves the shortcut unassigned (the separators).
-    static void Describe(fw::MenuItem& item, const char* name, const QString& text,
-                         const char* commandKey);
+    static void Describe(fw::MenuItem& item, const char* name, const QString& text, const char* commandKey);
     // Appends `entry` to the menu `menuName`, looked up again among the bar's
     // direct children.
     void AddEntry(const char* menuName, std::unique_ptr<fw::MenuItem> entry);
@@ -50,8 +49,8 @@ fw::Ref<T> MenuBarItem(const fw::Window& window, const QString& name) {
     if (item.IsNil()) return fw::Ref<T>(nullptr, QStringLiteral("menu item \"%1\"").arg(name));
     T* typed = dynamic_cast<T*>(item.get());
     if (typed == nullptr) {
-        throw fw::IllegalCastException(QStringLiteral("The menu item \"%1\" is a %2, not the class asked for.")
-                                           .arg(name, item->ClassName()));
+        throw fw::IllegalCastException(
+            QStringLiteral("The menu item \"%1\" is a %2, not the class asked for.").arg(name, item->ClassName()));
     }
     return fw::Ref<T>(typed);
 }

@@ -21,8 +21,7 @@ int LumivarMain(int argc, char** argv) {
 
 int Main(fw::Runtime& runtime) { return RunStartup(runtime, &EarlyStartup, &LateStartup); }
 
-int RunStartup(fw::Runtime& runtime, const std::function<void()>& earlyStartup,
-                std::function<void()> lateStartup) {
+int RunStartup(fw::Runtime& runtime, const std::function<void()>& earlyStartup, std::function<void()> lateStartup) {
     try {
         earlyStartup();
     } catch (...) {
@@ -58,8 +57,8 @@ void InitFileTypes() { FileTypes1::Initialize(); }
 void NewAppInstance() {
     auto app = std::make_unique<Lumivar>();
     app->Constructor();
-    app->_x_SetVersionData(3, 1, 0, 0, 3, QString::fromUtf16(product::kCopyrightNotice),
-                           QStringLiteral("3.1"), QStringLiteral("Lumivar"));
+    app->_x_SetVersionData(3, 1, 0, 0, 3, QString::fromUtf16(product::kCopyrightNotice), QStringLiteral("3.1"),
+                           QStringLiteral("Lumivar"));
     app->SetMenuBar(MenuBar1::Instance());
     fw::RuntimeRegisterAppObject(std::move(app));
 }

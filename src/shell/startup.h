@@ -48,8 +48,7 @@ int Main(fw::Runtime& runtime);
 // Main's road with its two steps given: `earlyStartup` runs first; when it
 // completes, `lateStartup` runs as the event loop starts. Either step raising
 // is a failed start.
-int RunStartup(fw::Runtime& runtime, const std::function<void()>& earlyStartup,
-                std::function<void()> lateStartup);
+int RunStartup(fw::Runtime& runtime, const std::function<void()>& earlyStartup, std::function<void()> lateStartup);
 
 void EarlyStartup();
 // Builds the program's file types.

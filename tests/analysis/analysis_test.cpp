@@ -39,9 +39,7 @@ QString WithoutDateLine(const QString& report) {
     return report.mid(report.indexOf(kCrLf) + 2);
 }
 
-QString Golden14() {
-    return QString::fromUtf8(testsupport::ReadBytes(DataPath("example14.golden.txt")));
-}
+QString Golden14() { return QString::fromUtf8(testsupport::ReadBytes(DataPath("example14.golden.txt"))); }
 
 class AnalysisRun : public ::testing::Test {
 protected:
@@ -131,14 +129,14 @@ TEST_F(AnalysisRun, TheReportArrivesInItsPieces) {
         int lineEnds;
     };
     const Piece layout[] = {
-        {1, 85, 1},  {2, 78, 1},  {3, 88, 1},  {4, 85, 1},  {5, 90, 1},  {18, 90, 1}, {19, 85, 1},
-        {20, 0, 3},                                         // three empty lines
+        {1, 85, 1},  {2, 78, 1},  {3, 88, 1},  {4, 85, 1},
+        {5, 90, 1},  {18, 90, 1}, {19, 85, 1}, {20, 0, 3},   // three empty lines
         {21, 72, 1}, {22, 29, 0}, {23, 38, 1}, {24, 72, 1},  // rule, head in two pieces, rule
         {25, 20, 0}, {26, 8, 0},  {27, 40, 1},               // "Total variance" in three pieces
-        {28, 60, 2},                                          // ECV row and the empty line
+        {28, 60, 2},                                         // ECV row and the empty line
         {29, 60, 1}, {34, 28, 1}, {35, 60, 1},               // Omega .. PUC .. FDI
-        {36, 45, 2},                                          // empty line and heading
-        {37, 60, 1}, {39, 60, 1}, {40, 72, 1}, {41, 71, 1},   // rows, closing rule, footer
+        {36, 45, 2},                                         // empty line and heading
+        {37, 60, 1}, {39, 60, 1}, {40, 72, 1}, {41, 71, 1},  // rows, closing rule, footer
     };
     for (const auto& p : layout) {
         const QString& piece = host.pieces[p.index];
@@ -163,9 +161,15 @@ TEST_F(AnalysisRun, ThirtyNineVariableExampleReproducesItsTables) {
     ASSERT_EQ(host.buttonCalls, kRunComplete);
     const QStringList lines = Lines(host.results);
     // Header (2), rule, 2 heads, rule, 39 rows, rule, 3 empty lines, then the factor section.
-    EXPECT_EQ(lines[6 + 5], QStringLiteral("item6     PS        .98       .960      .02       .000      .961      .039      .999      "));
-    EXPECT_EQ(lines[6 + 14], QStringLiteral("item15    HA        .06       .004      .78       .608      .612      .388      .006      "));
-    EXPECT_EQ(lines[6], QStringLiteral("item1     PS        .38       .144      -.13      .017      .161      .839      .895      "));
+    EXPECT_EQ(
+        lines[6 + 5],
+        QStringLiteral("item6     PS        .98       .960      .02       .000      .961      .039      .999      "));
+    EXPECT_EQ(
+        lines[6 + 14],
+        QStringLiteral("item15    HA        .06       .004      .78       .608      .612      .388      .006      "));
+    EXPECT_EQ(
+        lines[6],
+        QStringLiteral("item1     PS        .38       .144      -.13      .017      .161      .839      .895      "));
     const QStringList expected = {
         QString(72, QLatin1Char('=')),
         QStringLiteral("                      g      PS      HA      SA      SP      Unique"),
@@ -202,13 +206,15 @@ TEST_F(AnalysisRun, ASecondRunAppendsBelowTheFirstAndStartsFromZero) {
 }
 
 TEST_F(AnalysisRun, OnlyTheFirstNLinesAreReadAndExtraFieldsIgnored) {
-    const QString path = Rows({"Var\tGroup\tGeneral\tSpecific", "a\tX\t.5\t.4\tignored\t9", "b\tY\t.6\t.3",
-                               "c\tZ\t.7\t.2", "not read"});
+    const QString path =
+        Rows({"Var\tGroup\tGeneral\tSpecific", "a\tX\t.5\t.4\tignored\t9", "b\tY\t.6\t.3", "c\tZ\t.7\t.2", "not read"});
     const RecordingHost host = Run(QStringLiteral("3"), path);
     ASSERT_EQ(host.buttonCalls, kRunComplete);
     const QStringList lines = Lines(host.results);
-    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("Var       Group     General   .000      Specific  .000      .000      1.000     NaN       ")));
-    EXPECT_TRUE(lines[7].startsWith(QStringLiteral("a         X         .5        .250      .4        .160      .410      .590      .610")));
+    EXPECT_TRUE(lines[6].startsWith(
+        QStringLiteral("Var       Group     General   .000      Specific  .000      .000      1.000     NaN       ")));
+    EXPECT_TRUE(lines[7].startsWith(
+        QStringLiteral("a         X         .5        .250      .4        .160      .410      .590      .610")));
     EXPECT_FALSE(host.results.contains(QStringLiteral("not read")));
     EXPECT_FALSE(host.results.contains(QStringLiteral("ignored")));
     // n = 3 gives 10 pieces before the factor section: 8 lines of table and 3 empty lines.
@@ -229,10 +235,12 @@ TEST_F(AnalysisRun, CellsCountCharactersAndCutLongTexts) {
     // Names cut to 8 before grouping: the two long group names are one group.
     EXPECT_TRUE(lines[6].startsWith(QStringLiteral("Variable  LongGrou  0.12345678.015      0.12345678.015      ")));
     EXPECT_TRUE(lines[7].startsWith(QStringLiteral("Variable  LongGrou  .5        .250      .5        .250")));
-    EXPECT_TRUE(lines[8].startsWith(smile.repeated(8) + QStringLiteral("  ") + QString::fromUtf16(u"\u00C4rger     .5   ")));
+    EXPECT_TRUE(
+        lines[8].startsWith(smile.repeated(8) + QStringLiteral("  ") + QString::fromUtf16(u"\u00C4rger     .5   ")));
     for (int i = 6; i <= 8; ++i) EXPECT_EQ(fw::Len(lines[i]), 90) << i;
     const int section = 6 + 3 + 4;
-    EXPECT_EQ(lines[section + 1], QStringLiteral("                      g      LongGrou") + QString::fromUtf16(u"\u00C4rger   Unique"));
+    EXPECT_EQ(lines[section + 1],
+              QStringLiteral("                      g      LongGrou") + QString::fromUtf16(u"\u00C4rger   Unique"));
 }
 
 TEST_F(AnalysisRun, LineWidthsFollowTheNumberOfGroups) {
@@ -255,11 +263,11 @@ TEST_F(AnalysisRun, LineWidthsFollowTheNumberOfGroups) {
         }
         ASSERT_EQ(host.pieces.size(), 7 + c.n + 21);
         const QStringList lines = Lines(host.results).mid(6 + c.n + 4);
-        EXPECT_EQ(lines[0].size(), 9 * c.k + 36);  // rule
-        EXPECT_EQ(lines[1].size(), 8 * c.k + 35);  // head
-        EXPECT_EQ(lines[3].size(), 8 * c.k + 36);  // "Total variance"
-        EXPECT_EQ(lines[4].size(), 8 * c.k + 28);  // "Common Var. (ECV)"
-        EXPECT_EQ(lines[11].size(), 28);           // "PUC"
+        EXPECT_EQ(lines[0].size(), 9 * c.k + 36);   // rule
+        EXPECT_EQ(lines[1].size(), 8 * c.k + 35);   // head
+        EXPECT_EQ(lines[3].size(), 8 * c.k + 36);   // "Total variance"
+        EXPECT_EQ(lines[4].size(), 8 * c.k + 28);   // "Common Var. (ECV)"
+        EXPECT_EQ(lines[11].size(), 28);            // "PUC"
         EXPECT_EQ(lines[17].size(), 8 * c.k + 28);  // "Other Factors"
         EXPECT_EQ(lines[18], lines[0]);
     }
@@ -308,8 +316,8 @@ TEST_F(AnalysisRun, OtherEncodingsAndLineEndsGiveTheSameReport) {
     QByteArray crlfWithBom = QByteArray("\xEF\xBB\xBF") + utf8;
     crlfWithBom.replace("\n", "\r\n");
     const QString expected = WithoutDateLine(Golden14()).mid(QStringLiteral("File: example14.txt\r\n").size());
-    for (const auto& [name, bytes] : {std::pair{"utf16.txt", utf16}, std::pair{"cr.txt", crOnly},
-                                      std::pair{"crlf.txt", crlfWithBom}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{"utf16.txt", utf16}, std::pair{"cr.txt", crOnly}, std::pair{"crlf.txt", crlfWithBom}}) {
         SCOPED_TRACE(name);
         const RecordingHost host = Run(QStringLiteral("14"), folder.Write(QString::fromLatin1(name), bytes));
         const QString report = WithoutDateLine(host.results);
@@ -320,7 +328,8 @@ TEST_F(AnalysisRun, OtherEncodingsAndLineEndsGiveTheSameReport) {
 
 TEST_F(AnalysisRun, BytesThatAreNotUtf8AreReadAsWindows1252) {
     const QString path = folder.Write(QStringLiteral("cp1252.txt"),
-                                      "a\tGr\xFC\xDF" "e\t.5\t.5\nb\t\x80uro\t.6\t.3\nc\t\x80uro\t.7\t.2\n");
+                                      "a\tGr\xFC\xDF"
+                                      "e\t.5\t.5\nb\t\x80uro\t.6\t.3\nc\t\x80uro\t.7\t.2\n");
     const RecordingHost host = Run(QStringLiteral("3"), path);
     ASSERT_EQ(host.buttonCalls, kRunComplete);
     EXPECT_TRUE(host.results.contains(QString::fromUtf16(u"a         Gr\u00FC\u00DFe     .5  ")));
@@ -330,8 +339,8 @@ TEST_F(AnalysisRun, BytesThatAreNotUtf8AreReadAsWindows1252) {
 TEST_F(AnalysisRun, AMegabyteLineIsCutToItsCells) {
     const QString longName = QString(1024 * 1024, QLatin1Char('n'));
     const QString longNumber = QStringLiteral("0.") + QString(1024 * 1024, QLatin1Char('5'));
-    const QString path = Rows({longName + QStringLiteral("\tX\t") + longNumber + QStringLiteral("\t.3"), "b\tY\t.6\t.3",
-                               "c\tY\t.7\t.2"});
+    const QString path = Rows(
+        {longName + QStringLiteral("\tX\t") + longNumber + QStringLiteral("\t.3"), "b\tY\t.6\t.3", "c\tY\t.7\t.2"});
     const RecordingHost host = Run(QStringLiteral("3"), path);
     ASSERT_EQ(host.buttonCalls, kRunComplete);
     EXPECT_TRUE(Lines(host.results)[6].startsWith(QStringLiteral("nnnnnnnn  X         0.55555555.309      ")));
@@ -370,9 +379,9 @@ TEST(LoadingTable, GroupsAreNumberedByFirstAppearance) {
     struct Case {
         const char* what;
         QStringList names;
-        QStringList groups;                  // names of the groups found, in order
+        QStringList groups;  // names of the groups found, in order
         std::vector<std::int64_t> sizes;
-        std::vector<std::int64_t> factors;   // per row
+        std::vector<std::int64_t> factors;  // per row
     };
     const Case cases[] = {
         {"alternating", {"B", "A", "B", "A"}, {"B", "A"}, {2, 2}, {1, 2, 1, 2}},
@@ -474,8 +483,8 @@ TEST(BifactorIndices, IntermediateValuesOfTheFourteenVariableExample) {
 TEST(BifactorIndices, UnguardedEdges) {
     // Group P: general loading exactly 1; group Q: group loadings all 0 and a
     // variable with both loadings 0; group R: a group loading of exactly -1.
-    const auto table0 = TableOf({{"P", "1", ".3"}, {"P", ".5", ".4"}, {"Q", ".6", "0"}, {"Q", "0", "0"},
-                                 {"R", ".2", "-1"}});
+    const auto table0 =
+        TableOf({{"P", "1", ".3"}, {"P", ".5", ".4"}, {"Q", ".6", "0"}, {"Q", "0", "0"}, {"R", ".2", "-1"}});
     auto table = table0;
     auto groups = table.IdentifyGroups();
     const auto indices = analysis::ComputeIndices(table, groups);
@@ -521,13 +530,20 @@ TEST(BifactorIndices, EcvClamp) {
 // reads ".000", one above .999 reads ".999", and a loading keeps its text as
 // written in the file up to the width of its cell.
 TEST_F(AnalysisRun, VariableRowsShowClampedEcvAndLoadingTextsAsWritten) {
-    const RecordingHost host = Run(QStringLiteral("4"), Rows({"low\tX\t.01\t.9", "high\tX\t.9\t.01",
-                                                              "long\tY\t0.73299999999\t-.40", "d\tY\t.6\t.4"}));
+    const RecordingHost host =
+        Run(QStringLiteral("4"),
+            Rows({"low\tX\t.01\t.9", "high\tX\t.9\t.01", "long\tY\t0.73299999999\t-.40", "d\tY\t.6\t.4"}));
     ASSERT_EQ(host.buttonCalls, kRunComplete);
     const QStringList lines = Lines(host.results);
-    EXPECT_EQ(lines[6], QStringLiteral("low       X         .01       .000      .9        .810      .810      .190      .000      "));
-    EXPECT_EQ(lines[7], QStringLiteral("high      X         .9        .810      .01       .000      .810      .190      .999      "));
-    EXPECT_EQ(lines[8], QStringLiteral("long      Y         0.73299999.537      -.40      .160      .697      .303      .771      "));
+    EXPECT_EQ(
+        lines[6],
+        QStringLiteral("low       X         .01       .000      .9        .810      .810      .190      .000      "));
+    EXPECT_EQ(
+        lines[7],
+        QStringLiteral("high      X         .9        .810      .01       .000      .810      .190      .999      "));
+    EXPECT_EQ(
+        lines[8],
+        QStringLiteral("long      Y         0.73299999.537      -.40      .160      .697      .303      .771      "));
 }
 
 TEST_F(AnalysisRun, NotANumberValuesKeepTheirCellWidths) {
@@ -535,8 +551,12 @@ TEST_F(AnalysisRun, NotANumberValuesKeepTheirCellWidths) {
     const RecordingHost host = Run(QStringLiteral("3"), Rows({"a\tX\t.5\t.5", "b\tZ\t0\t0", "c\tX\t.6\tx"}));
     ASSERT_EQ(host.buttonCalls, kRunComplete);
     const QStringList lines = Lines(host.results);
-    EXPECT_EQ(lines[7], QStringLiteral("b         Z         0         .000      0         .000      .000      1.000     NaN       "));
-    EXPECT_EQ(lines[8], QStringLiteral("c         X         .6        .360      x         .000      .360      .640      .999      "));
+    EXPECT_EQ(
+        lines[7],
+        QStringLiteral("b         Z         0         .000      0         .000      .000      1.000     NaN       "));
+    EXPECT_EQ(
+        lines[8],
+        QStringLiteral("c         X         .6        .360      x         .000      .360      .640      .999      "));
     const int section = 6 + 3 + 4;
     EXPECT_TRUE(lines[section + 8].startsWith(QStringLiteral("Relative Omega      ")));
     EXPECT_TRUE(lines[section + 8].endsWith(QStringLiteral("NaN     ")));

@@ -30,7 +30,8 @@ QString Buttons(const testsupport::RecordingHost& host) {
     const auto state = [](const std::optional<bool>& s) {
         return !s ? QStringLiteral("-") : (*s ? QStringLiteral("1") : QStringLiteral("0"));
     };
-    return QStringLiteral("buttons: save=%1 print=%2 clear=%3").arg(state(host.save), state(host.print), state(host.clear));
+    return QStringLiteral("buttons: save=%1 print=%2 clear=%3")
+        .arg(state(host.save), state(host.print), state(host.clear));
 }
 
 }  // namespace

@@ -66,9 +66,7 @@ TEST(UnhandledException, AFailingMessageDialogDoesNotEscape) {
     struct Broken : fw::DialogService {
         void ShowMessage(const QString&) override { throw std::runtime_error("no display"); }
         fw::FolderItemPtr GetOpenFolderItem(const QString&, const QString&) override { return nullptr; }
-        fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&, const QString&) override {
-            return nullptr;
-        }
+        fw::FolderItemPtr GetSaveFolderItem(const QString&, const QString&, const QString&) override { return nullptr; }
     } broken;
     fw::DialogService* previous = fw::SetDialogService(&broken);
     EXPECT_NO_THROW(fw::UnhandledException(std::make_exception_ptr(fw::IOException("x"))));
@@ -277,7 +275,8 @@ TEST(Pictures, FoldersBesideTheExecutable) {
     const Case cases[] = {
         {"/opt/lumivar/bin", {"/opt/lumivar/bin/resources", "/opt/lumivar/share/lumivar"}},
         {"/opt/lumivar/bin/", {"/opt/lumivar/bin/resources", "/opt/lumivar/share/lumivar"}},
-        {"C:/Program Files/Lumivar/bin", {"C:/Program Files/Lumivar/bin/resources", "C:/Program Files/Lumivar/share/lumivar"}},
+        {"C:/Program Files/Lumivar/bin",
+         {"C:/Program Files/Lumivar/bin/resources", "C:/Program Files/Lumivar/share/lumivar"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executableDir);

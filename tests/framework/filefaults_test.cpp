@@ -131,8 +131,8 @@ TEST(SaveOnAFullDisk, AFileSizeLimitFailsTheSameWay) {
     for (const qsizetype report : {qsizetype{7000}, qsizetype{40000}}) {
         SCOPED_TRACE(report);
         WriteBytes(path, earlier);
-        const realfaults::ChildResult child = realfaults::RunInChild(
-            [] { return realfaults::LimitFileSize(4096); }, [&] { return Save(path, Report(report)); });
+        const realfaults::ChildResult child = realfaults::RunInChild([] { return realfaults::LimitFileSize(4096); },
+                                                                     [&] { return Save(path, Report(report)); });
         ASSERT_EQ(child.exitCode, 0);
         EXPECT_TRUE(child.text.contains(QStringLiteral("\"results.txt\""))) << child.text.toStdString();
         EXPECT_TRUE(child.text.contains(QStringLiteral("File too large"))) << child.text.toStdString();
@@ -302,8 +302,8 @@ TEST(ReadSource, ThatIsNoRegularFileIsRefusedAtOnce) {
         const char* reason;
     };
     const Case cases[] = {
-        {fifo, "\"pipe.txt\"", "FIFO"},        // opening it would wait for a writer for ever
-        {busyFifo, "\"busy.txt\"", "FIFO"},    // reading it would wait for an end for ever
+        {fifo, "\"pipe.txt\"", "FIFO"},                                 // opening it would wait for a writer for ever
+        {busyFifo, "\"busy.txt\"", "FIFO"},                             // reading it would wait for an end for ever
         {QStringLiteral("/dev/zero"), "\"zero\"", "character device"},  // endless
         {QStringLiteral("/dev/null"), "\"null\"", "character device"},
         {dir.path(), "could not be opened", "folder"},
@@ -320,7 +320,8 @@ TEST(ReadSource, ThatIsNoRegularFileIsRefusedAtOnce) {
 
 TEST(ReadSource, AFileThatIsGoneOrForbiddenGivesTheReasonOfThatCall) {
     QTemporaryDir dir;
-    EXPECT_TRUE(ReadFirstLine(dir.filePath(QStringLiteral("gone.txt"))).contains(QStringLiteral("No such file or directory")));
+    EXPECT_TRUE(
+        ReadFirstLine(dir.filePath(QStringLiteral("gone.txt"))).contains(QStringLiteral("No such file or directory")));
     const QString secret = dir.filePath(QStringLiteral("secret.txt"));
     WriteBytes(secret, "a\n");
     ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0), 0);

@@ -1,11 +1,11 @@
 // Print jobs: the dialog's choices, text kept inside the printable area of
 // any paper, and jobs that the print system refuses or loses.
 
-#include "testseam.h"
 #include "framework.h"
 #include "pdftext.h"
 #include "printservice.h"
 #include "scripteddialogs.h"
+#include "testseam.h"
 #include "ui.h"
 
 #include <gtest/gtest.h>
@@ -175,8 +175,7 @@ TEST(PrintJob, ReleasedOnTheWayOutOfAFailureWritesNothing) {
         fw::Graphics g(PdfSettings(pdf, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF())));
         PrintText(g, QStringLiteral("half a job"));
         throw fw::IOException(QStringLiteral("drawing failed"));
-    } catch (const fw::IOException&) {
-    }
+    } catch (const fw::IOException&) {}
     EXPECT_EQ(fw::testseam::UnhandledExceptionCount(), unhandledBefore) << "only the first failure is reported";
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -205,8 +204,8 @@ protected:
         fw::PrintSettings s;
         s.title = QStringLiteral("Lumivar results");
         s.printerName = printer;
-        s.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                                   QPageLayout::Point);
+        s.pageLayout =
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Point);
         return s;
     }
 

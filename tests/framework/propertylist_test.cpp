@@ -89,13 +89,21 @@ std::vector<PropertyEntry> ReadExact(const QByteArray& bytes) {
 
 TEST(PropertyListFormat, VarFldListStartsWithTheWorkedExampleBytes) {
     const QByteArray expected = Bytes({
-        "Name ",     Hex("06000000"), "VarFld",
-        "Index ",    Hex("00000080ffffffff"),
-        "Left ",     Hex("9500000000000000"),
-        "Top ",      Hex("7c00000000000000"),
-        "Width ",    Hex("3c00000000000000"),
-        "Height ",   Hex("1400000000000000"),
-        "LockLeft ", Hex("00"),
+        "Name ",
+        Hex("06000000"),
+        "VarFld",
+        "Index ",
+        Hex("00000080ffffffff"),
+        "Left ",
+        Hex("9500000000000000"),
+        "Top ",
+        Hex("7c00000000000000"),
+        "Width ",
+        Hex("3c00000000000000"),
+        "Height ",
+        Hex("1400000000000000"),
+        "LockLeft ",
+        Hex("00"),
     });
     const QByteArray list = VarFldList().Bytes();
     EXPECT_EQ(list.left(expected.size()).toHex(' '), expected.toHex(' '));
@@ -130,41 +138,97 @@ TEST(PropertyListFormat, ValueLayouts) {
     };
     const QString omega = QString::fromUtf8("\xcf\x89h");  // two characters, three bytes
     const std::vector<Case> cases = {
-        {"empty text", [](auto& b) { b.Text("Format", ""); }, "Format", Hex("00000000"),
+        {"empty text",
+         [](auto& b) { b.Text("Format", ""); },
+         "Format",
+         Hex("00000000"),
          {"Format", PropertyType::Text, QString()}},
-        {"non-ASCII text counts bytes", [&](auto& b) { b.Text("Value", omega); }, "Value",
-         Hex("03000000cf8968"), {"Value", PropertyType::Text, omega}},
-        {"Index of a lone control", [](auto& b) { b.Integer("Index", fw::kNoControlIndex); }, "Index",
-         Hex("00000080ffffffff"), {"Index", PropertyType::Integer, std::int64_t{-2147483648LL}}},
-        {"minus one", [](auto& b) { b.Integer("Left", -1); }, "Left", Hex("ffffffffffffffff"),
+        {"non-ASCII text counts bytes",
+         [&](auto& b) { b.Text("Value", omega); },
+         "Value",
+         Hex("03000000cf8968"),
+         {"Value", PropertyType::Text, omega}},
+        {"Index of a lone control",
+         [](auto& b) { b.Integer("Index", fw::kNoControlIndex); },
+         "Index",
+         Hex("00000080ffffffff"),
+         {"Index", PropertyType::Integer, std::int64_t{-2147483648LL}}},
+        {"minus one",
+         [](auto& b) { b.Integer("Left", -1); },
+         "Left",
+         Hex("ffffffffffffffff"),
          {"Left", PropertyType::Integer, std::int64_t{-1}}},
-        {"integer 32 looks like a space", [](auto& b) { b.Integer("Top", 32); }, "Top",
-         Hex("2000000000000000"), {"Top", PropertyType::Integer, std::int64_t{32}}},
-        {"period", [](auto& b) { b.Integer("Period", 4000); }, "Period", Hex("a00f000000000000"),
+        {"integer 32 looks like a space",
+         [](auto& b) { b.Integer("Top", 32); },
+         "Top",
+         Hex("2000000000000000"),
+         {"Top", PropertyType::Integer, std::int64_t{32}}},
+        {"period",
+         [](auto& b) { b.Integer("Period", 4000); },
+         "Period",
+         Hex("a00f000000000000"),
          {"Period", PropertyType::Integer, std::int64_t{4000}}},
-        {"64-bit enumeration", [](auto& b) { b.Enum64("Type", 5); }, "Type", Hex("0500000000000000"),
+        {"64-bit enumeration",
+         [](auto& b) { b.Enum64("Type", 5); },
+         "Type",
+         Hex("0500000000000000"),
          {"Type", PropertyType::Enum64, std::int64_t{5}}},
-        {"font size 12", [](auto& b) { b.Single("FontSize", 12.0f); }, "FontSize", Hex("00004041"),
+        {"font size 12",
+         [](auto& b) { b.Single("FontSize", 12.0f); },
+         "FontSize",
+         Hex("00004041"),
          {"FontSize", PropertyType::Single, 12.0f}},
-        {"font size 10", [](auto& b) { b.Single("FontSize", 10.0f); }, "FontSize", Hex("00002041"),
+        {"font size 10",
+         [](auto& b) { b.Single("FontSize", 10.0f); },
+         "FontSize",
+         Hex("00002041"),
          {"FontSize", PropertyType::Single, 10.0f}},
-        {"line spacing 1", [](auto& b) { b.Double("LineSpacing", 1.0); }, "LineSpacing",
-         Hex("000000000000f03f"), {"LineSpacing", PropertyType::Double, 1.0}},
-        {"line height 0", [](auto& b) { b.Double("LineHeight", 0.0); }, "LineHeight",
-         Hex("0000000000000000"), {"LineHeight", PropertyType::Double, 0.0}},
-        {"white", [](auto& b) { b.Colour("BackgroundColor", fw::kWhite); }, "BackgroundColor",
-         Hex("ffffff00"), {"BackgroundColor", PropertyType::Color, fw::kWhite}},
-        {"colour byte order", [](auto& b) { b.Colour("TextColor", Color{0x12, 0x34, 0x56, 0x00}); },
-         "TextColor", Hex("12345600"), {"TextColor", PropertyType::Color, Color{0x12, 0x34, 0x56, 0}}},
-        {"true", [](auto& b) { b.Boolean("Visible", true); }, "Visible", Hex("01"),
+        {"line spacing 1",
+         [](auto& b) { b.Double("LineSpacing", 1.0); },
+         "LineSpacing",
+         Hex("000000000000f03f"),
+         {"LineSpacing", PropertyType::Double, 1.0}},
+        {"line height 0",
+         [](auto& b) { b.Double("LineHeight", 0.0); },
+         "LineHeight",
+         Hex("0000000000000000"),
+         {"LineHeight", PropertyType::Double, 0.0}},
+        {"white",
+         [](auto& b) { b.Colour("BackgroundColor", fw::kWhite); },
+         "BackgroundColor",
+         Hex("ffffff00"),
+         {"BackgroundColor", PropertyType::Color, fw::kWhite}},
+        {"colour byte order",
+         [](auto& b) {
+             b.Colour("TextColor", Color{0x12, 0x34, 0x56, 0x00});
+         },
+         "TextColor",
+         Hex("12345600"),
+         {"TextColor", PropertyType::Color, Color{0x12, 0x34, 0x56, 0}}},
+        {"true",
+         [](auto& b) { b.Boolean("Visible", true); },
+         "Visible",
+         Hex("01"),
          {"Visible", PropertyType::Boolean, true}},
-        {"false", [](auto& b) { b.Boolean("Enabled", false); }, "Enabled", Hex("00"),
+        {"false",
+         [](auto& b) { b.Boolean("Enabled", false); },
+         "Enabled",
+         Hex("00"),
          {"Enabled", PropertyType::Boolean, false}},
-        {"8-bit enumeration", [](auto& b) { b.Enum8("FontUnit", 200); }, "FontUnit", Hex("c8"),
+        {"8-bit enumeration",
+         [](auto& b) { b.Enum8("FontUnit", 200); },
+         "FontUnit",
+         Hex("c8"),
          {"FontUnit", PropertyType::Enum8, std::int64_t{200}}},
-        {"stored spelling kept, declared name read", [](auto& b) { b.Integer("MacProcID", 0); },
-         "MacProcID", Hex("0000000000000000"), {"MacProcId", PropertyType::Integer, std::int64_t{0}}},
-        {"Multiline", [](auto& b) { b.Boolean("Multiline", true); }, "Multiline", Hex("01"),
+        {"stored spelling kept, declared name read",
+         [](auto& b) { b.Integer("MacProcID", 0); },
+         "MacProcID",
+         Hex("0000000000000000"),
+         {"MacProcId", PropertyType::Integer, std::int64_t{0}}},
+        {"Multiline",
+         [](auto& b) { b.Boolean("Multiline", true); },
+         "Multiline",
+         Hex("01"),
          {"MultiLine", PropertyType::Boolean, true}},
     };
     for (const Case& c : cases) {
@@ -181,8 +245,8 @@ TEST(PropertyListFormat, ValueLayouts) {
 
 TEST(PropertyListFormat, SpaceBytesInsideValuesBelongToTheValues) {
     // 32 is a space byte; so are the spaces of a text. Neither ends a value.
-    const QByteArray bytes = Bytes({"Left ", Hex("2000000000000000"), "Title ", Hex("03000000"), " a ",
-                                    "Top ", Hex("2020202020202020")});
+    const QByteArray bytes =
+        Bytes({"Left ", Hex("2000000000000000"), "Title ", Hex("03000000"), " a ", "Top ", Hex("2020202020202020")});
     const auto entries = ReadExact(bytes);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].AsInteger(), 32);
@@ -204,9 +268,12 @@ TEST(PropertyListFormat, TimerListEndsExactlyAfterItsLastValue) {
 }
 
 TEST(PropertyListFormat, RepeatedNameGivesTwoEntries) {
-    const PropertyList list =
-        PropertyListBuilder().Boolean("DoubleBuffer", false).Boolean("Transparent", true)
-            .Boolean("Transparent", true).Text("InitialParent", "").Build();
+    const PropertyList list = PropertyListBuilder()
+                                  .Boolean("DoubleBuffer", false)
+                                  .Boolean("Transparent", true)
+                                  .Boolean("Transparent", true)
+                                  .Text("InitialParent", "")
+                                  .Build();
     const auto entries = ReadExact(list.Bytes());
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[1], (PropertyEntry{"Transparent", PropertyType::Boolean, true}));
@@ -225,8 +292,7 @@ TEST(PropertyListFormat, LongTextIsReadWholeThroughItsCount) {
     const PropertyList list = PropertyListBuilder().Text("Value", help).Boolean("AllowTabs", true).Build();
 
     const quint32 n = static_cast<quint32>(utf8.size());
-    const QByteArray count = Bytes({QByteArray(1, char(n & 0xff)), QByteArray(1, char((n >> 8) & 0xff)),
-                                    Hex("0000")});
+    const QByteArray count = Bytes({QByteArray(1, char(n & 0xff)), QByteArray(1, char((n >> 8) & 0xff)), Hex("0000")});
     EXPECT_EQ(list.Bytes().mid(6, 4), count);
     EXPECT_GT(utf8.size(), help.size());
 
@@ -315,8 +381,7 @@ TEST(PropertyListMalformed, ClearExceptions) {
         {"boolean missing", QByteArray("Bold "), "needs 1 bytes, but only 0 remain"},
         {"8-bit enumeration missing", QByteArray("FontUnit "), "needs 1 bytes"},
         {"text count cut short", Bytes({"Title ", Hex("0300")}), "needs 4 bytes, but only 2 remain"},
-        {"text count beyond the end", Bytes({"Title ", Hex("05000000"), "abc"}),
-         "counts 5 bytes, but only 3 remain"},
+        {"text count beyond the end", Bytes({"Title ", Hex("05000000"), "abc"}), "counts 5 bytes, but only 3 remain"},
         {"text count near 4 GB", Bytes({"Title ", Hex("ffffffff"), "abc"}), "counts 4294967295 bytes"},
         {"boolean other than 0 or 1", Bytes({"Visible ", Hex("02")}), "is 2, not 0 or 1"},
         {"text not UTF-8", Bytes({"Value ", Hex("02000000c328")}), "not valid UTF-8"},
@@ -354,18 +419,20 @@ TEST(PropertyListMalformed, EveryCutOfARealListIsReadOrRefused) {
     {
         PropertyListBuilder b;
         for (const PropertyEntry& e : all) {
-            std::visit([&](const auto& v) {
-                using V = std::decay_t<decltype(v)>;
-                const QByteArray n = e.name.toLatin1();
-                if constexpr (std::is_same_v<V, QString>) b.Text(n.constData(), v);
-                else if constexpr (std::is_same_v<V, float>) b.Single(n.constData(), v);
-                else if constexpr (std::is_same_v<V, double>) b.Double(n.constData(), v);
-                else if constexpr (std::is_same_v<V, Color>) b.Colour(n.constData(), v);
-                else if constexpr (std::is_same_v<V, bool>) b.Boolean(n.constData(), v);
-                else if (e.type == PropertyType::Enum8) b.Enum8(n.constData(), static_cast<std::uint8_t>(v));
-                else if (e.type == PropertyType::Enum64) b.Enum64(n.constData(), v);
-                else b.Integer(n.constData(), v);
-            }, e.value);
+            std::visit(
+                [&](const auto& v) {
+                    using V = std::decay_t<decltype(v)>;
+                    const QByteArray n = e.name.toLatin1();
+                    if constexpr (std::is_same_v<V, QString>) b.Text(n.constData(), v);
+                    else if constexpr (std::is_same_v<V, float>) b.Single(n.constData(), v);
+                    else if constexpr (std::is_same_v<V, double>) b.Double(n.constData(), v);
+                    else if constexpr (std::is_same_v<V, Color>) b.Colour(n.constData(), v);
+                    else if constexpr (std::is_same_v<V, bool>) b.Boolean(n.constData(), v);
+                    else if (e.type == PropertyType::Enum8) b.Enum8(n.constData(), static_cast<std::uint8_t>(v));
+                    else if (e.type == PropertyType::Enum64) b.Enum64(n.constData(), v);
+                    else b.Integer(n.constData(), v);
+                },
+                e.value);
             boundaries.push_back(b.Build().Bytes().size());
         }
     }

@@ -1,6 +1,6 @@
+#include "text.h"
 #include "date.h"
 #include "exceptions.h"
-#include "text.h"
 
 #include <QLocale>
 
@@ -10,9 +10,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
-#include <limits>
 
 namespace {
 
@@ -28,15 +28,15 @@ TEST(Val, ReadsTheNumberAtTheStartOfTheText) {
         {u"", 0.0},
         {u"abc", 0.0},
         {u".733", 0.733},
-        {u"0,733", 0.733},        // decimal comma of spreadsheet exports
-        {u"  -.5x", -0.5},        // leading blanks, sign, trailing junk
+        {u"0,733", 0.733},  // decimal comma of spreadsheet exports
+        {u"  -.5x", -0.5},  // leading blanks, sign, trailing junk
         {u"\t7", 7.0},
         {u"+3", 3.0},
         {u"3.9", 3.9},
         {u"1e3", 1000.0},
         {u"1E-2", 0.01},
         {u"2.5e+1", 25.0},
-        {u"1e", 1.0},             // an exponent without digits is not part of the number
+        {u"1e", 1.0},  // an exponent without digits is not part of the number
         {u"1e+", 1.0},
         {u"1.2.3", 1.2},
         {u"1,5,7", 1.5},
@@ -47,11 +47,11 @@ TEST(Val, ReadsTheNumberAtTheStartOfTheText) {
         {u"-", 0.0},
         {u".", 0.0},
         {u"- 5", 0.0},
-        {u"0x10", 0.0},           // no hexadecimal
-        {u"inf", 0.0},            // no words
+        {u"0x10", 0.0},  // no hexadecimal
+        {u"inf", 0.0},   // no words
         {u"nan", 0.0},
         {u"-Infinity", 0.0},
-        {u"\u0661\u0662", 0.0},   // digits of other scripts are not digits
+        {u"\u0661\u0662", 0.0},  // digits of other scripts are not digits
         {u"9223372036854775808", 9223372036854775808.0},
         {u"1e400", kInf},
         {u"-1e400", -kInf},
@@ -62,7 +62,7 @@ TEST(Val, ReadsTheNumberAtTheStartOfTheText) {
         {u"1e-99999999999999999999999", 0.0},
         {u"0.001e310", 1e307},
         {u"1000e-310", 1e-307},
-        {u"1e-310", 1e-310},     // subnormal
+        {u"1e-310", 1e-310},  // subnormal
         {u"0e999999", 0.0},
     };
     for (const auto& c : cases) {
@@ -86,18 +86,18 @@ TEST(Format, ThreeDecimalsCorrectlyRoundedWithoutLeadingZero) {
     const FormatCase cases[] = {
         {0.537289, ".537"},
         {-0.13, "-.130"},
-        {-0.1305, "-.131"},    // just above the tie in binary
+        {-0.1305, "-.131"},  // just above the tie in binary
         {1.0, "1.000"},
         {12.3456, "12.346"},
         {0.0, ".000"},
         {-0.0, ".000"},
-        {-0.0004, ".000"},     // rounds to zero: no sign
-        {0.0005, ".001"},      // binary value lies just above the tie
-        {1.0005, "1.000"},     // binary value lies just below the tie
+        {-0.0004, ".000"},  // rounds to zero: no sign
+        {0.0005, ".001"},   // binary value lies just above the tie
+        {1.0005, "1.000"},  // binary value lies just below the tie
         {2.0005, "2.001"},
         {0.9995, "1.000"},
         {-0.9995, "-1.000"},
-        {0.0625, ".062"},      // an exact tie goes to even
+        {0.0625, ".062"},  // an exact tie goes to even
         {0.999, ".999"},
         {1e20, "100000000000000000000.000"},
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
@@ -128,8 +128,8 @@ TEST(Format, AgreesWithExactRoundingOnManyValues) {
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::uniform_int_distribution<std::int64_t> units(-5'000'000'000'000, 5'000'000'000'000);
     std::uniform_int_distribution<int> exponent(-12, 16);
-    const std::pair<QString, int> patterns[] = {{QStringLiteral(".000"), 3}, {QStringLiteral(".0"), 1},
-                                                {QStringLiteral("#.000000"), 6}};
+    const std::pair<QString, int> patterns[] = {
+        {QStringLiteral(".000"), 3}, {QStringLiteral(".0"), 1}, {QStringLiteral("#.000000"), 6}};
     for (const auto& [pattern, decimals] : patterns) {
         const double scale = std::pow(10.0, decimals);
         for (int i = 0; i < 20000; ++i) {
@@ -138,8 +138,8 @@ TEST(Format, AgreesWithExactRoundingOnManyValues) {
             const double near[] = {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300),
                                    unit(random) * std::pow(10.0, exponent(random))};
             for (const double x : near) {
-                ASSERT_EQ(fw::Format(x, pattern).toStdString(), ReferenceText(x, decimals)) << pattern.toStdString()
-                                                                                          << " " << x;
+                ASSERT_EQ(fw::Format(x, pattern).toStdString(), ReferenceText(x, decimals))
+                    << pattern.toStdString() << " " << x;
             }
         }
     }

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,7 +41,7 @@ TEST(TextAreaText, LineEndsAreCrLfOnBothSides) {
         {"a\r\nb", "a\r\nb"},
         {"a\r\nb\r\n", "a\r\nb\r\n"},
         {"\r\n\r\n", "\r\n\r\n"},
-        {"a\nb", "a\r\nb"},       // LF alone reads back as CR LF
+        {"a\nb", "a\r\nb"},        // LF alone reads back as CR LF
         {"a\rb\r", "a\r\nb\r\n"},  // so does CR alone
         {"\xcf\x89h \xe2\x89\xa5 .70\ttab", "\xcf\x89h \xe2\x89\xa5 .70\ttab"},
     };

@@ -1,7 +1,7 @@
+#include "textstream.h"
 #include "exceptions.h"
 #include "testfiles.h"
 #include "testseam.h"
-#include "textstream.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +52,11 @@ TEST(TextInputStream, LineEnds) {
     };
     const Case cases[] = {
         {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-        {"a\nb\n", {"a", "b"}},              // a final line end starts no line
+        {"a\nb\n", {"a", "b"}},  // a final line end starts no line
         {"a\n\n", {"a", ""}},
         {"\n", {""}},
         {"a\r\rb", {"a", "", "b"}},
-        {"a\n\rb", {"a", "", "b"}},          // LF CR is two line ends
+        {"a\n\rb", {"a", "", "b"}},  // LF CR is two line ends
         {"", {}},
         {"no end", {"no end"}},
     };
@@ -72,7 +72,8 @@ TEST(TextInputStream, CrLfAndCharactersSplitAcrossReadChunks) {
     const int chunk = 64 * 1024;
     QByteArray crlf(chunk - 1, 'x');
     crlf += "\r\ny";
-    EXPECT_EQ(ReadAll(folder.Write(QStringLiteral("a.txt"), crlf)), (QStringList{QString(chunk - 1, QLatin1Char('x')), "y"}));
+    EXPECT_EQ(ReadAll(folder.Write(QStringLiteral("a.txt"), crlf)),
+              (QStringList{QString(chunk - 1, QLatin1Char('x')), "y"}));
 
     QByteArray accent(chunk - 1, 'x');
     accent += "\xC3\xA9z";
@@ -98,18 +99,36 @@ TEST(TextInputStream, DecidesTheEncodingPerFile) {
         {"UTF-8 with BOM", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), TextInputStream::Encoding::Utf8, expected},
         {"UTF-16 LE", Utf16(text, true), TextInputStream::Encoding::Utf16LE, expected},
         {"UTF-16 BE", Utf16(text, false), TextInputStream::Encoding::Utf16BE, expected},
-        {"Windows-1252", QByteArray("Gr\xFC\xDF" "e\t\x80\x81\x9F"), TextInputStream::Encoding::Windows1252,
+        {"Windows-1252",
+         QByteArray("Gr\xFC\xDF"
+                    "e\t\x80\x81\x9F"),
+         TextInputStream::Encoding::Windows1252,
          {QString::fromUtf16(u"Gr\u00FC\u00DFe\t\u20AC\u0081\u0178")}},
         // Overlong form, encoded surrogate, beyond U+10FFFF, cut-off sequence.
-        {"overlong", QByteArray("a\xC0\xAF"), TextInputStream::Encoding::Windows1252, {QString::fromUtf16(u"a\u00C0\u00AF")}},
-        {"surrogate", QByteArray("\xED\xA0\x80"), TextInputStream::Encoding::Windows1252, {QString::fromUtf16(u"\u00ED\u00A0\u20AC")}},
-        {"too large", QByteArray("\xF4\x90\x80\x80"), TextInputStream::Encoding::Windows1252,
+        {"overlong",
+         QByteArray("a\xC0\xAF"),
+         TextInputStream::Encoding::Windows1252,
+         {QString::fromUtf16(u"a\u00C0\u00AF")}},
+        {"surrogate",
+         QByteArray("\xED\xA0\x80"),
+         TextInputStream::Encoding::Windows1252,
+         {QString::fromUtf16(u"\u00ED\u00A0\u20AC")}},
+        {"too large",
+         QByteArray("\xF4\x90\x80\x80"),
+         TextInputStream::Encoding::Windows1252,
          {QString::fromUtf16(u"\u00F4\u0090\u20AC\u20AC")}},
         {"cut off", QByteArray("ab\xC3"), TextInputStream::Encoding::Windows1252, {QString::fromUtf16(u"ab\u00C3")}},
         // UTF-16 faults become U+FFFD: a lone surrogate and an odd last byte.
-        {"UTF-16 faults", QByteArray("\xFF\xFE" "a\0\x00\xDC" "b\0c", 9), TextInputStream::Encoding::Utf16LE,
+        {"UTF-16 faults",
+         QByteArray("\xFF\xFE"
+                    "a\0\x00\xDC"
+                    "b\0c",
+                    9),
+         TextInputStream::Encoding::Utf16LE,
          {QString::fromUtf16(u"a\uFFFDb\uFFFD")}},
-        {"UTF-16 unpaired high", QByteArray("\xFE\xFF\xD8\x00\x00x", 6), TextInputStream::Encoding::Utf16BE,
+        {"UTF-16 unpaired high",
+         QByteArray("\xFE\xFF\xD8\x00\x00x", 6),
+         TextInputStream::Encoding::Utf16BE,
          {QString::fromUtf16(u"\uFFFDx")}},
         {"only a BOM", QByteArray("\xEF\xBB\xBF"), TextInputStream::Encoding::Utf8, {}},
     };
@@ -189,7 +208,8 @@ TEST(TextInputStream, ALineLongerThanTheBoundIsRefusedWithItsNumber) {
             stream->ReadLine();
             ADD_FAILURE() << "the long line was read";
         } catch (const fw::IOException& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("The file \"huge.txt\" could not be read: line 2 is longer than 16 MiB."));
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("The file \"huge.txt\" could not be read: line 2 is longer than 16 MiB."));
         }
     }
     // A line of exactly the bound is read.
@@ -287,7 +307,8 @@ TEST_F(TextOutputStreamTest, WritesUtf8LinesWithCrLfOnlyOnClose) {
     EXPECT_EQ(testsupport::ReadBytes(path), QByteArray("earlier"));  // untouched until Close
     stream->Close();
     stream->Close();
-    EXPECT_EQ(testsupport::ReadBytes(path), QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80\r\n\r\n"));
+    EXPECT_EQ(testsupport::ReadBytes(path), QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                                       "e \xF0\x9F\x98\x80\r\n\r\n"));
     EXPECT_THROW(stream->WriteLine(QStringLiteral("late")), fw::IOException);
     EXPECT_EQ(folder.Entries(), QStringList{"out.txt"});
 }

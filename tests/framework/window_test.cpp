@@ -10,14 +10,14 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QKeySequence>
 #include <QFontInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -237,9 +237,9 @@ TEST_F(WindowTest, SpecialKeysArriveAsTheirCodes) {
         Qt::Key key;
         char16_t code;
     };
-    const Case cases[] = {{Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},   {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
-                          {Qt::Key_Left, 28},     {Qt::Key_Right, 29}, {Qt::Key_Up, 30},     {Qt::Key_Down, 31},
-                          {Qt::Key_Delete, 127}};
+    const Case cases[] = {{Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},   {Qt::Key_Return, 13},
+                          {Qt::Key_Enter, 13},    {Qt::Key_Left, 28}, {Qt::Key_Right, 29},
+                          {Qt::Key_Up, 30},       {Qt::Key_Down, 31}, {Qt::Key_Delete, 127}};
     for (const Case& c : cases) {
         window->Fld()->SetFocus();
         window->keys.clear();
@@ -531,10 +531,10 @@ public:
     void CreateControls0() override {
         AddControl("Area", std::make_unique<fw::TextArea>());
         fw::SetProperties(ControlAs<fw::TextArea>("Area"),
-                           PropertyListBuilder()
-                               .ControlHead("Area", -1, -1, 600, 800, true, true, true, true, 0, true)
-                               .Boolean("HasHorizontalScrollbar", false)
-                               .Build());
+                          PropertyListBuilder()
+                              .ControlHead("Area", -1, -1, 600, 800, true, true, true, true, 0, true)
+                              .Boolean("HasHorizontalScrollbar", false)
+                              .Build());
     }
 };
 
@@ -574,8 +574,7 @@ TEST(SetProperties, NameTheClassLacksIsAClearError) {
         EXPECT_TRUE(e.Message().contains("Caption")) << fwtest::Str(e.Message());
     }
     fw::Timer timer;
-    EXPECT_THROW(fw::SetProperties(timer, PropertyListBuilder().Integer("Left", 3).Build()),
-                 fw::PropertyListException);
+    EXPECT_THROW(fw::SetProperties(timer, PropertyListBuilder().Integer("Left", 3).Build()), fw::PropertyListException);
     fw::Window window;
     EXPECT_THROW(fw::SetProperties(window, PropertyListBuilder().Text("Caption", "x").Build()),
                  fw::PropertyListException);
@@ -733,8 +732,8 @@ TEST(EventTables, AWindowHandlesAndNamesExactlyTheEventsOfItsTable) {
         const char* event;
         bool handled;
     } answers[] = {
-        {"Layout", true},     {"CreateControls", true}, {"AddMenuHandlers", false}, {"Close", true},
-        {"MouseDown", true},  {"KeyDown", false},       {"Open", false},            {"close", false},
+        {"Layout", true},   {"CreateControls", true}, {"AddMenuHandlers", false}, {"Close", true}, {"MouseDown", true},
+        {"KeyDown", false}, {"Open", false},          {"close", false},
     };
     for (const auto& a : answers) EXPECT_EQ(w.IsEventImplemented(a.event), a.handled) << a.event;
 }

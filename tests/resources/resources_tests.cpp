@@ -228,8 +228,7 @@ TEST_F(CompiledResources, HoldOnlyVersionManifestAndIconsAllInUsEnglish) {
         EXPECT_EQ(r.language, kLanguageUsEnglish) << "type " << r.type.number << " id " << r.name.number;
         ++countByType[r.type.number];
     }
-    std::map<std::uint16_t, int> expected{
-        {kTypeIcon, 7}, {kTypeGroupIcon, 1}, {kTypeVersion, 1}, {kTypeManifest, 1}};
+    std::map<std::uint16_t, int> expected{{kTypeIcon, 7}, {kTypeGroupIcon, 1}, {kTypeVersion, 1}, {kTypeManifest, 1}};
     EXPECT_EQ(countByType, expected) << "no dialog, menu, string-table or other resources are expected";
 }
 
@@ -292,16 +291,17 @@ TEST_F(CompiledResources, ManifestDeclaresDpiControlsTrustAndSupportedSystems) {
     ASSERT_NE(res, nullptr) << "manifest resource 1 is missing";
     const std::string text(res->data.begin(), res->data.end());
 
-    for (const char* part : {
-             R"(<assemblyIdentity version="3.1.0.0" processorArchitecture="*" name="Lumivar.exe" type="win32"/>)",
-             R"(<requestedExecutionLevel level="asInvoker" uiAccess="False"/>)",
-             R"(name="Microsoft.Windows.Common-Controls")",
-             R"(version="6.0.0.0")",
-             R"(publicKeyToken="6595b64144ccf1df")",
-             R"(language="*")",
-             R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">True/pm</dpiAware>)",
-             R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">permonitorv2,permonitor</dpiAwareness>)",
-         })
+    for (
+        const char* part : {
+            R"(<assemblyIdentity version="3.1.0.0" processorArchitecture="*" name="Lumivar.exe" type="win32"/>)",
+            R"(<requestedExecutionLevel level="asInvoker" uiAccess="False"/>)",
+            R"(name="Microsoft.Windows.Common-Controls")",
+            R"(version="6.0.0.0")",
+            R"(publicKeyToken="6595b64144ccf1df")",
+            R"(language="*")",
+            R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">True/pm</dpiAware>)",
+            R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">permonitorv2,permonitor</dpiAwareness>)",
+        })
         EXPECT_NE(text.find(part), std::string::npos) << "manifest lacks " << part;
 
     // Windows 7, 8, 8.1 and 10, in this order.
@@ -429,9 +429,9 @@ TEST(Pictures, HaveTheSizesTheWindowsExpect) {
         std::uint32_t maxHeight;
     };
     const Case cases[] = {
-        {"Lumivar64.png", 64, 64, 65},      // logo canvas of the main window, 64 x 65
-        {"Lumivar512.png", 512, 512, 512},  // backdrop of the about window
-        {"lumivar-256.png", 256, 256, 256}, // desktop icon
+        {"Lumivar64.png", 64, 64, 65},       // logo canvas of the main window, 64 x 65
+        {"Lumivar512.png", 512, 512, 512},   // backdrop of the about window
+        {"lumivar-256.png", 256, 256, 256},  // desktop icon
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -31,7 +31,8 @@ QString Unescaped(QString text) {
 }  // namespace
 
 std::optional<std::vector<PdfPage>> PdfWords(const QString& pdf) {
-    const std::optional<QByteArray> out = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const std::optional<QByteArray> out =
+        Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     if (!out) return std::nullopt;
     static const QRegularExpression item(
         QString::fromLatin1(R"re(<page width="([0-9.]+)" height="([0-9.]+)">|)re"
@@ -53,7 +54,8 @@ std::optional<std::vector<PdfPage>> PdfWords(const QString& pdf) {
 }
 
 std::optional<QStringList> PdfLayoutPages(const QString& pdf) {
-    const std::optional<QByteArray> out = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const std::optional<QByteArray> out =
+        Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!out) return std::nullopt;
     // Pages end with a form feed.
     QStringList pages = QString::fromUtf8(*out).split(QLatin1Char('\f'));

@@ -31,7 +31,8 @@ QString SocketPath() { return g_folder + QStringLiteral("/cups.sock"); }
 
 QString Tool(const QString& name) {
     QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty()) path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return path;
 }
 
@@ -93,7 +94,8 @@ QString StartDaemon() {
     if (::geteuid() != 0) return QStringLiteral("starting a private cupsd needs root here");
     const QString cupsd = Tool(QStringLiteral("cupsd"));
     if (cupsd.isEmpty()) return QStringLiteral("cupsd is not installed (package cups-daemon)");
-    if (Tool(QStringLiteral("lpadmin")).isEmpty()) return QStringLiteral("lpadmin is not installed (package cups-client)");
+    if (Tool(QStringLiteral("lpadmin")).isEmpty())
+        return QStringLiteral("lpadmin is not installed (package cups-client)");
     if (::getpwnam("lp") == nullptr) return QStringLiteral("there is no user lp for cupsd's filters");
 
     QDir(g_folder).removeRecursively();
@@ -136,9 +138,13 @@ QString StartDaemon() {
     const QByteArray program = QFile::encodeName(cupsd);
     const QByteArray confArg = QFile::encodeName(conf);
     const QByteArray filesArg = QFile::encodeName(files);
-    std::vector<char*> argv{const_cast<char*>(program.constData()), const_cast<char*>("-f"),
-                            const_cast<char*>("-c"), const_cast<char*>(confArg.constData()),
-                            const_cast<char*>("-s"), const_cast<char*>(filesArg.constData()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.constData()),
+                            const_cast<char*>("-f"),
+                            const_cast<char*>("-c"),
+                            const_cast<char*>(confArg.constData()),
+                            const_cast<char*>("-s"),
+                            const_cast<char*>(filesArg.constData()),
+                            nullptr};
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) return QStringLiteral("fork failed");
@@ -155,7 +161,8 @@ QString StartDaemon() {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             g_daemon = 0;
             QFile log(g_folder + QStringLiteral("/log/error_log"));
-            const QString text = log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()).trimmed() : QString();
+            const QString text =
+                log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()).trimmed() : QString();
             return QStringLiteral("cupsd ended at once: %1").arg(text);
         }
         if (Answers()) return QString();
@@ -192,9 +199,10 @@ PrivatePrintService* PrivatePrintService::Start(QString* reason) {
 bool PrivatePrintService::Running() { return g_service != nullptr; }
 
 bool PrivatePrintService::AddQueue(const QString& name, bool acceptsJobs, QString* error) {
-    if (!RunTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                                             QStringLiteral("file:/dev/null")},
-                 error)) {
+    if (!RunTool(
+            QStringLiteral("lpadmin"),
+            {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("file:/dev/null")},
+            error)) {
         return false;
     }
     return acceptsJobs || RunTool(QStringLiteral("cupsreject"), {name}, error);

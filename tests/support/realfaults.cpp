@@ -4,15 +4,15 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 namespace realfaults {
 
@@ -79,8 +79,7 @@ ChildResult RunInChild(const std::function<bool()>& prepare, const std::function
     }
     ::close(channel[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), QString::fromUtf8(text)};
 }
 

@@ -43,8 +43,8 @@ public:
     QStringList messages;         // rejections shown, in order
     int focusCount = 0;           // times the count field got the focus
     QString results;
-    QStringList pieces;       // every piece appended, unless keepPieces is off
-    bool keepPieces = true;   // off: only `results` grows, as in the window (the benchmark)
+    QStringList pieces;                      // every piece appended, unless keepPieces is off
+    bool keepPieces = true;                  // off: only `results` grows, as in the window (the benchmark)
     std::optional<bool> save, print, clear;  // nullopt: never touched
     std::vector<std::string> buttonCalls;    // in call order, e.g. "save=0"
 

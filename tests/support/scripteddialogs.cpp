@@ -66,7 +66,7 @@ fw::FolderItemPtr ScriptedDialogs::GetOpenFolderItem(const QString& filter, cons
 }
 
 fw::FolderItemPtr ScriptedDialogs::GetSaveFolderItem(const QString& filter, const QString& defaultName,
-                                                      const QString& startFolder) {
+                                                     const QString& startFolder) {
     requests_.push_back({Kind::Save, filter, defaultName, startFolder, QString()});
     if (save_.empty()) {
         ADD_FAILURE() << "a save-file dialog opened without a scripted answer";

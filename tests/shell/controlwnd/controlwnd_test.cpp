@@ -29,12 +29,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QTextBlock>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <functional>
 
@@ -152,8 +152,12 @@ TEST_F(ControlWndTest, EveryControlSitsAtItsStoredPlaceWithItsStoredSettings) {
         {"VarFld", "TextField", {149, 124, 60, 20}, "", "", true},
         {"RxxText", "Label", {20, 124, 123, 20}, "Number of variables:", "", true},
         {"clearBtn", "PushButton", {204, 670, 100, 40}, "Clear", "Clear all data and results", false},
-        {"calcBtn", "PushButton", {20, 670, 100, 40}, "Load Data",
-         "Load data so that Lumivar can calculate statistics", true},
+        {"calcBtn",
+         "PushButton",
+         {20, 670, 100, 40},
+         "Load Data",
+         "Load data so that Lumivar can calculate statistics",
+         true},
         {"wCanvas", "Canvas", {11, 4, 64, 65}, "", "", true},
         {"TitleCanvas", "Label", {77, 0, 593, 52}, "Lumivar Reliability for Bifactor Models", "", true},
         {"resultsFld", "TextArea", {20, 150, 650, 500}, "", "", true},
@@ -202,9 +206,9 @@ TEST_F(ControlWndTest, StoredListsHoldEveryEntryOfTheirKind) {
         bool endsWithInitialParent;
     };
     const Expected table[] = {
-        {"ControlWnd", 22, false}, {"VarFld", 41, true},   {"RxxText", 32, true},  {"clearBtn", 29, true},
+        {"ControlWnd", 22, false}, {"VarFld", 41, true},   {"RxxText", 32, true},     {"clearBtn", 29, true},
         {"calcBtn", 29, true},     {"wCanvas", 24, true},  {"TitleCanvas", 32, true}, {"resultsFld", 45, false},
-        {"saveBtn", 29, true},     {"printBtn", 29, true}, {"Info", 29, true},     {"Label1", 32, true},
+        {"saveBtn", 29, true},     {"printBtn", 29, true}, {"Info", 29, true},        {"Label1", 32, true},
     };
     for (const Expected& e : table) {
         SCOPED_TRACE(e.name);
@@ -231,9 +235,9 @@ TEST_F(ControlWndTest, OneWindowForEveryReferenceAndItsMenuItemsByClass) {
     EXPECT_EQ(w->FileQuit()->ClassName(), QStringLiteral("QuitMenuItem"));
     EXPECT_EQ(w->AboutItem()->ClassName(), QStringLiteral("PrefsMenuItem"));
     const std::pair<QString, fw::Ref<fw::MenuItem>> items[] = {
-        {"InfoMenu", w->InfoMenu()},   {"InfoItem", w->InfoItem()},       {"ControlItem", w->ControlItem()},
+        {"InfoMenu", w->InfoMenu()},   {"InfoItem", w->InfoItem()},           {"ControlItem", w->ControlItem()},
         {"EditMenu", w->EditMenu()},   {"EditSelectAll", w->EditSelectAll()}, {"UntitledMenu0", w->UntitledMenu0()},
-        {"EditClear", w->EditClear()}, {"EditPaste", w->EditPaste()},     {"EditCopy", w->EditCopy()},
+        {"EditClear", w->EditClear()}, {"EditPaste", w->EditPaste()},         {"EditCopy", w->EditCopy()},
         {"EditCut", w->EditCut()},     {"UntitledMenu1", w->UntitledMenu1()}, {"EditUndo", w->EditUndo()},
         {"FileMenu", w->FileMenu()},
     };
@@ -287,9 +291,17 @@ TEST_F(ControlWndTest, KeyFilterJudgesTheFirstCharacterOfTheKeyText) {
     const struct {
         QString key;
         bool consumed;
-    } cases[] = {{"0", false}, {"9", false}, {"5x", false}, {"x5", true}, {QString(QChar(8)), false},
-                 {QString(QChar(9)), false}, {QString(QChar(13)), true}, {QString(QChar(27)), true},
-                 {QString(QChar(127)), true}, {"/", true}, {":", true}};
+    } cases[] = {{"0", false},
+                 {"9", false},
+                 {"5x", false},
+                 {"x5", true},
+                 {QString(QChar(8)), false},
+                 {QString(QChar(9)), false},
+                 {QString(QChar(13)), true},
+                 {QString(QChar(27)), true},
+                 {QString(QChar(127)), true},
+                 {"/", true},
+                 {":", true}};
     for (const auto& c : cases) {
         const int before = fw::testseam::BeepCount();
         EXPECT_EQ(w->VarFld_KeyDown(field, c.key), c.consumed) << Str(c.key);
@@ -300,8 +312,8 @@ TEST_F(ControlWndTest, KeyFilterJudgesTheFirstCharacterOfTheKeyText) {
 // ---------------------------------------------------------------- the run
 
 TEST_F(ControlWndTest, RejectedCountShowsItsMessageAndFocusesTheField) {
-    for (const QString& count : {QString(), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("1000"),
-                                QStringLiteral("9999")}) {
+    for (const QString& count :
+         {QString(), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("1000"), QStringLiteral("9999")}) {
         SCOPED_TRACE(Str(count));
         dialogs.ClearMessages();
         w->VarFld()->SetText(count);
@@ -355,9 +367,7 @@ int TopLine(fw::TextArea& area) {
     return editor->cursorForPosition(QPoint(inset, inset)).blockNumber();
 }
 
-QString LineText(fw::TextArea& area, int line) {
-    return area.Editor()->document()->findBlockByNumber(line).text();
-}
+QString LineText(fw::TextArea& area, int line) { return area.Editor()->document()->findBlockByNumber(line).text(); }
 
 TEST_F(ControlWndTest, CompletedRunShowsItsReportFromTheDateLineAtTheLeftEdge) {
     fw::TextArea& area = *w->resultsFld();
@@ -436,14 +446,14 @@ TEST_F(ControlWndTest, OpenAndSaveDialogsStartInTheFolderLastChosenInEither) {
     ASSERT_TRUE(saveDir.isValid());
     const QString saved = QDir(saveDir.path()).filePath(QStringLiteral("results.txt"));
 
-    CompleteReport();               // open: chooses the loadings in `dir`
-    dialogs.CancelSave();           // save: cancelled, so nothing is chosen
+    CompleteReport();      // open: chooses the loadings in `dir`
+    dialogs.CancelSave();  // save: cancelled, so nothing is chosen
     Click(*w->saveBtn());
-    dialogs.AnswerSave(saved);      // save: chooses a file in `saveDir`
+    dialogs.AnswerSave(saved);  // save: chooses a file in `saveDir`
     Click(*w->saveBtn());
-    dialogs.CancelOpen();           // open: cancelled
+    dialogs.CancelOpen();  // open: cancelled
     PressLoadData(QStringLiteral("12"));
-    CompleteReport();               // open
+    CompleteReport();  // open
 
     using Kind = fwtest::ScriptedDialogs::Kind;
     const struct {
@@ -451,10 +461,7 @@ TEST_F(ControlWndTest, OpenAndSaveDialogsStartInTheFolderLastChosenInEither) {
         QString startFolder;
     } expected[] = {
         {Kind::Open, QString()},  // the first dialog starts where it starts on its own
-        {Kind::Save, dir.path()},
-        {Kind::Save, dir.path()},
-        {Kind::Open, saveDir.path()},
-        {Kind::Open, saveDir.path()},
+        {Kind::Save, dir.path()}, {Kind::Save, dir.path()}, {Kind::Open, saveDir.path()}, {Kind::Open, saveDir.path()},
     };
     ASSERT_EQ(dialogs.Requests().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -884,8 +891,9 @@ TEST_F(ControlWndTest, PrintToAQueueReportsAJobItRejects) {
     CompleteReport();
     for (const bool accepts : {true, false}) {
         SCOPED_TRACE(accepts ? "accepting jobs" : "rejecting jobs");
-        const QString name =
-            QStringLiteral("lumivar-%1-%2").arg(accepts ? QStringLiteral("taking") : QStringLiteral("rejecting")).arg(::getpid());
+        const QString name = QStringLiteral("lumivar-%1-%2")
+                                 .arg(accepts ? QStringLiteral("taking") : QStringLiteral("rejecting"))
+                                 .arg(::getpid());
         QString error;
         ASSERT_TRUE(service->AddQueue(name, accepts, &error)) << Str(error);
         dialogs.ClearMessages();

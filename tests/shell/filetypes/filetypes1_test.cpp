@@ -1,10 +1,10 @@
 // Runs in a process of its own: it sees the file types before and after
 // their initialisation.
 
+#include "filetypes1.h"
 #include "analysisrun.h"
 #include "dialogservice.h"
 #include "exceptions.h"
-#include "filetypes1.h"
 #include "recordinghost.h"
 #include "scripteddialogs.h"
 

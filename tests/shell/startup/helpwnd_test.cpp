@@ -97,8 +97,8 @@ TEST_F(HelpWindowTest, ResizesWithinLimitsAndTheTextAreaFollowsTheEdges) {
         QSize asked, expected;
     };
     const Case cases[] = {
-        {{700, 850}, {700, 850}},   {{2000, 2000}, {800, 900}}, {{10, 10}, {64, 64}},
-        {{64, 64}, {64, 64}},       {{800, 900}, {800, 900}},   {{300, 1200}, {300, 900}},
+        {{700, 850}, {700, 850}}, {{2000, 2000}, {800, 900}}, {{10, 10}, {64, 64}},
+        {{64, 64}, {64, 64}},     {{800, 900}, {800, 900}},   {{300, 1200}, {300, 900}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fwtest::Str(QStringLiteral("%1 x %2").arg(c.asked.width()).arg(c.asked.height())));
@@ -175,15 +175,19 @@ TEST(StoredListsTest, ListsHoldTheirKindsNamesInOrder) {
     const char* head =
         "Name Index Left Top Width Height LockLeft LockTop LockRight LockBottom TabIndex TabPanelIndex "
         "TabStop AllowAutoDeactivate ";
-    const QString textArea = QString::fromLatin1(head) + QStringLiteral(
-        "BackgroundColor HasBorder Enabled Format Tooltip HideSelection LineHeight LineSpacing MultiLine "
-        "HasHorizontalScrollbar HasVerticalScrollbar AllowStyledText TextColor Transparent AllowFocusRing "
-        "Visible Bold Italic FontName FontSize FontUnit Underline Value AllowTabs TextAlignment "
-        "AllowSpellChecking MaximumCharactersAllowed ValidationMask ReadOnly DataSource DataField "
-        "InitialParent");
-    const QString label = QString::fromLatin1(head) + QStringLiteral(
-        "Enabled Tooltip MultiLine Selectable TextAlignment TextColor Transparent Value Visible Bold Italic "
-        "FontName Underline FontSize FontUnit DataSource DataField InitialParent");
+    const QString textArea =
+        QString::fromLatin1(head) +
+        QStringLiteral(
+            "BackgroundColor HasBorder Enabled Format Tooltip HideSelection LineHeight LineSpacing MultiLine "
+            "HasHorizontalScrollbar HasVerticalScrollbar AllowStyledText TextColor Transparent AllowFocusRing "
+            "Visible Bold Italic FontName FontSize FontUnit Underline Value AllowTabs TextAlignment "
+            "AllowSpellChecking MaximumCharactersAllowed ValidationMask ReadOnly DataSource DataField "
+            "InitialParent");
+    const QString label =
+        QString::fromLatin1(head) +
+        QStringLiteral(
+            "Enabled Tooltip MultiLine Selectable TextAlignment TextColor Transparent Value Visible Bold Italic "
+            "FontName Underline FontSize FontUnit DataSource DataField InitialParent");
     const QByteArray textAreaNames = textArea.toLatin1();
     const QByteArray labelNames = label.toLatin1();
     struct Case {

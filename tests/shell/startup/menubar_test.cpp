@@ -186,8 +186,7 @@ Snapshot Take() {
 }  // namespace
 
 TEST_F(MenuRoutingTest, EachItemDoesWhatTheFrontWindowRoutesItTo) {
-    const char* const editItems[] = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear",
-                                     "EditSelectAll"};
+    const char* const editItems[] = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"};
     std::vector<RouteRow> rows = {
         {"main", "FileQuit", true, Effect::Quits},
         {"main", "AboutItem", true, Effect::ShowsAbout},

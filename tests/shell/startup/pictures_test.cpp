@@ -2,8 +2,8 @@
 // picture. The caches live for the whole process, so this file's tests see
 // the getters' very first calls: they run in their own executable, in order.
 
-#include "aboutwnd.h"
 #include "pictures.h"
+#include "aboutwnd.h"
 #include "scripteddialogs.h"
 
 #include "window.h"

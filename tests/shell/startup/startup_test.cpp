@@ -282,8 +282,7 @@ TEST_F(StartupTest, FailedStartIsShownAndEndsWithFailureCode) {
         SCOPED_TRACE("early start-up raises");
         bool lateRan = false;
         const int code = RunStartup(
-            fwtest::TheRuntime(),
-            [] { throw fw::IOException(QStringLiteral("The file types could not be built.")); },
+            fwtest::TheRuntime(), [] { throw fw::IOException(QStringLiteral("The file types could not be built.")); },
             [&] { lateRan = true; });
         EXPECT_EQ(code, kStartupFailedExitCode);
         EXPECT_NE(code, 0);
