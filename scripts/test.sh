@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: first the normal build,
-# then the test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the formatting, builds, runs clang-tidy and
+# every test: first the normal build, then the test suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tree checks itself: every source as .clang-format lays it out, and no
+# finding of the checks in .clang-tidy.
+git ls-files '*.cpp' '*.h' | xargs clang-format-14 --dry-run --Werror
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build -j "$jobs"
+run-clang-tidy-14 -p build -quiet -j "$jobs" "^$PWD/(src|tests|bench)/"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMIVAR_SANITIZE=ON

@@ -17,7 +17,7 @@ using testsupport::RecordingHost;
 
 // n variables spread over k groups, with loadings of three decimals.
 QString WriteInput(const QTemporaryDir& dir, int n, int k) {
-    const QString path = dir.filePath(QStringLiteral("loadings_%1_%2.txt").arg(n).arg(k));
+    QString path = dir.filePath(QStringLiteral("loadings_%1_%2.txt").arg(n).arg(k));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return QString();
     QByteArray bytes;

@@ -7,7 +7,7 @@ namespace analysis {
 
 QString LoadingFile::Read(const fw::FolderItemPtr& item, LoadingTable& table) {
     if (!item || !item->Exists()) return QString();
-    const QString name = item->Name();
+    QString name = item->Name();
     const QString tab = fw::Chr(9);
     auto stream = fw::TextInputStream::Open(*item, table.Count());
     for (std::int64_t i = 0; i < table.Count(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace fw {
@@ -88,18 +89,18 @@ QString FileType::ToText() {
 }
 
 QString FileTypeFilter(const QString& name) {
+    // The latest registration of the name counts.
     const auto& registry = Registry();
-    for (auto it = registry.rbegin(); it != registry.rend(); ++it) {
-        if (it->name != name) continue;
-        QStringList patterns;
-        for (const QString& extension : it->extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            patterns << (extension.startsWith(QLatin1Char('.')) ? QLatin1Char('*') + extension
-                                                                : QStringLiteral("*.") + extension);
-        }
-        if (patterns.isEmpty()) patterns << QStringLiteral("*");
-        return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    const auto type =
+        std::find_if(registry.rbegin(), registry.rend(), [&name](const Registration& r) { return r.name == name; });
+    if (type == registry.rend()) return QString();
+    QStringList patterns;
+    for (const QString& extension : type->extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        patterns << (extension.startsWith(QLatin1Char('.')) ? QLatin1Char('*') + extension
+                                                            : QStringLiteral("*.") + extension);
     }
-    return QString();
+    if (patterns.isEmpty()) patterns << QStringLiteral("*");
+    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 std::int64_t FileTypeRegistrationCount() { return g_registrations; }

@@ -17,7 +17,7 @@ QWidget* DialogParent() { return QApplication::activeWindow(); }
 
 QString DialogFilter(const QString& filter) {
     if (filter.isEmpty()) return QString();
-    const QString registered = FileTypeFilter(filter);
+    QString registered = FileTypeFilter(filter);
     if (!registered.isEmpty()) return registered;
     // A Qt filter given as it is ("Text (*.txt)"); any other unknown name
     // shows every file.

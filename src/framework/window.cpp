@@ -68,14 +68,14 @@ QString WindowKeyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString&
     }
     const Qt::KeyboardModifiers command = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (command == Qt::NoModifier) {
-        const QString text = KeyText(qtKey, typedText);
+        QString text = KeyText(qtKey, typedText);
         if (!text.isEmpty()) return text;
     }
     // A chord, or a key that types nothing: its name, which is never a
     // single character.
     const Qt::KeyboardModifiers named =
         modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const QString name =
+    QString name =
         QKeySequence(QKeyCombination(named, static_cast<Qt::Key>(qtKey))).toString(QKeySequence::PortableText);
     if (name.size() > 1) return name;
     return QStringLiteral("Key 0x%1").arg(qtKey, 0, 16);

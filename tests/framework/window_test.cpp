@@ -144,7 +144,7 @@ public:
         Off()->SetEnabled(false);
     }
     virtual bool Btn_MouseDown(fw::PushButton&, std::int64_t x, std::int64_t y) {
-        presses.push_back(QPoint(static_cast<int>(x), static_cast<int>(y)));
+        presses.emplace_back(static_cast<int>(x), static_cast<int>(y));
         if (throwOnPress) {
             throwOnPress = false;
             throw fw::IOException("Could not write the file \"results.txt\".");
@@ -403,7 +403,7 @@ public:
     bool IsEventImplemented(const QString& name) const override { return handled_.contains(name); }
     void Event_Close() override { ++closes; }
     bool Event_MouseDown(std::int64_t x, std::int64_t y) override {
-        downs.push_back(QPoint(static_cast<int>(x), static_cast<int>(y)));
+        downs.emplace_back(static_cast<int>(x), static_cast<int>(y));
         return false;
     }
     bool Event_KeyDown(const QString& key) override {

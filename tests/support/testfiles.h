@@ -25,7 +25,7 @@ public:
     TempFolder() { EXPECT_TRUE(dir_.isValid()); }
     QString Path(const QString& name) const { return dir_.filePath(name); }
     QString Write(const QString& name, const QByteArray& bytes) const {
-        const QString path = Path(name);
+        QString path = Path(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
