@@ -29,9 +29,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QProcess>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -713,18 +711,6 @@ TEST_F(ControlWndTest, LoadDataRefusesSourcesThatAreNoFileAtOnce) {
 
 // ---------------------------------------------------------------- Print
 
-// The text of each page of a PDF, by pdftotext (pages end with a form feed).
-std::optional<QStringList> PdfPages(const QString& pdf) {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty()) return std::nullopt;
-    QProcess p;
-    p.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return std::nullopt;
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-    return pages;
-}
-
 TEST_F(ControlWndTest, PrintDrawsTheTextPageByPageWithNoEmptyLastPage) {
     CompleteReport();
     const QString onePdf = dir.filePath(QStringLiteral("one.pdf"));
@@ -742,7 +728,7 @@ TEST_F(ControlWndTest, PrintDrawsTheTextPageByPageWithNoEmptyLastPage) {
     EXPECT_LE(fourPages, 4 * onePages);
     EXPECT_TRUE(dialogs.Messages().isEmpty());
 
-    const std::optional<QStringList> pages = PdfPages(fourPdf);
+    const std::optional<QStringList> pages = fwtest::PdfLayoutPages(fourPdf);
     if (!pages) GTEST_SKIP() << "pdftotext is not available to read the pages back";
     ASSERT_EQ(pages->size(), fourPages);
     for (int i = 0; i < pages->size(); ++i) EXPECT_FALSE((*pages)[i].trimmed().isEmpty()) << "page " << i + 1;
