@@ -1,7 +1,7 @@
 #pragma once
 
-// Small helpers of the framework's file layer, shared by its readers and
-// writers. Not part of the public interface.
+// Small helpers of the framework's file layer, shared by its readers, its
+// writers and printing. Not part of the public interface.
 
 #include <QString>
 
@@ -12,6 +12,9 @@
 #endif
 
 namespace fw::detail {
+
+// A file's or a printer's name as messages quote it: "results.txt".
+inline QString Quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 // The operating system's text for an error number ("No space left on
 // device").

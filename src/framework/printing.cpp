@@ -1,6 +1,7 @@
 #include "printing.h"
 
 #include "exceptions.h"
+#include "fileinfo_p.h"
 #include "guard.h"
 #include "safefile.h"
 
@@ -31,8 +32,6 @@ PrinterDialogService* g_printerService = nullptr;
 // The key under which Qt's printer dialog leaves the print system's job
 // options on the printer's engine (name, value, name, value, ...).
 constexpr auto kSystemOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-
-QString Quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 #if defined(LUMIVAR_HAVE_CUPS)
 
@@ -76,9 +75,9 @@ void CheckPrinter(const QString& printer) {
                                          name.instance.isEmpty() ? nullptr : name.instance.constData());
     if (dest == nullptr) {
         const QString reason = SystemReason();
-        throw IOException(
-            QStringLiteral("The printer %1 cannot be used: %2.")
-                .arg(Quoted(printer), ServiceAnswers() ? reason : QStringLiteral("the print service does not answer")));
+        throw IOException(QStringLiteral("The printer %1 cannot be used: %2.")
+                              .arg(detail::Quoted(printer),
+                                   ServiceAnswers() ? reason : QStringLiteral("the print service does not answer")));
     }
     cupsFreeDests(1, dest);
 }
@@ -141,13 +140,13 @@ void SubmitJob(const PrintSettings& s, const QByteArray& pdf) {
         cupsCreateJob(CUPS_HTTP_DEFAULT, name.queue.constData(), title.constData(), options.Count(), options.Options());
     if (job <= 0) {
         throw IOException(QStringLiteral("The printer %1 did not take the print job: %2.")
-                              .arg(Quoted(s.printerName), SystemReason()));
+                              .arg(detail::Quoted(s.printerName), SystemReason()));
     }
     const auto fail = [&](http_status_t status) {
         const QString reason = SystemReason(status);
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.queue.constData(), job, 0);
         throw IOException(QStringLiteral("The print job could not be sent to the printer %1: %2.")
-                              .arg(Quoted(s.printerName), reason));
+                              .arg(detail::Quoted(s.printerName), reason));
     };
     http_status_t status =
         cupsStartDocument(CUPS_HTTP_DEFAULT, name.queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1);
@@ -181,7 +180,7 @@ std::unique_ptr<QPrinter> NativePrinter(const PrintSettings& s) {
     printer->setPrinterName(s.printerName);
     if (printer->printerName() != s.printerName) {
         throw IOException(
-            QStringLiteral("The printer %1 cannot be used: it does not exist.").arg(Quoted(s.printerName)));
+            QStringLiteral("The printer %1 cannot be used: it does not exist.").arg(detail::Quoted(s.printerName)));
     }
     printer->setDocName(s.title);
     printer->setPageLayout(s.pageLayout);
@@ -257,11 +256,11 @@ Graphics::Graphics(PrintSettings settings)
     }
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(device_.get())) {
-        throw IOException(
-            ToPrinter(settings_)
-                ? QStringLiteral("Printing could not be started on the printer %1.").arg(Quoted(settings_.printerName))
-                : QStringLiteral("Printing could not be started: the file %1 cannot be written.")
-                      .arg(Quoted(settings_.outputFile)));
+        throw IOException(ToPrinter(settings_)
+                              ? QStringLiteral("Printing could not be started on the printer %1.")
+                                    .arg(detail::Quoted(settings_.printerName))
+                              : QStringLiteral("Printing could not be started: the file %1 cannot be written.")
+                                    .arg(detail::Quoted(settings_.outputFile)));
     }
     printable_ = device_->pageLayout().paintRect(QPageLayout::Point);
     painter_->scale(DeviceScale(), DeviceScale());
@@ -303,9 +302,9 @@ void Graphics::Finish() {
         if (file_) file_->Discard();
         throw IOException(ToPrinter(settings_)
                               ? QStringLiteral("The print job could not be completed on the printer %1.")
-                                    .arg(Quoted(settings_.printerName))
+                                    .arg(detail::Quoted(settings_.printerName))
                               : QStringLiteral("The file %1 could not be written: the PDF could not be completed.")
-                                    .arg(Quoted(settings_.outputFile)));
+                                    .arg(detail::Quoted(settings_.outputFile)));
     }
     Deliver();
 }

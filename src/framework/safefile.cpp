@@ -21,8 +21,6 @@ namespace fw {
 
 namespace {
 
-QString Quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
-
 [[noreturn]] void Throw(const QString& message, int error = 0) { throw IOException(message, error); }
 
 // The file that a save to `path` writes: a symbolic link is followed, so the
@@ -52,7 +50,7 @@ public:
             if (!S_ISREG(info.st_mode)) {
                 Throw(QStringLiteral("The file %1 was not saved: it is %2, not a regular file, and is left as it "
                                      "was. Choose another name.")
-                          .arg(Quoted(name_), detail::FileKindText(info.st_mode)));
+                          .arg(detail::Quoted(name_), detail::FileKindText(info.st_mode)));
             }
             mode_ = info.st_mode & 07777;
             uid_ = info.st_uid;
@@ -60,12 +58,13 @@ public:
             if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
                 const int error = errno;
                 Throw(QStringLiteral("The file %1 could not be saved: %2. It was left as it was.")
-                          .arg(Quoted(name_), detail::ErrorText(error)),
+                          .arg(detail::Quoted(name_), detail::ErrorText(error)),
                       error);
             }
         } else if (errno != ENOENT) {
             const int error = errno;
-            Throw(QStringLiteral("The file %1 could not be saved: %2.").arg(Quoted(name_), detail::ErrorText(error)),
+            Throw(QStringLiteral("The file %1 could not be saved: %2.")
+                      .arg(detail::Quoted(name_), detail::ErrorText(error)),
                   error);
         } else {
             // A new file gets the usual permissions: readable and writable
@@ -85,14 +84,17 @@ public:
                 if (exists_) {
                     Throw(QStringLiteral("The file %1 could not be saved: the folder %2 does not allow new files "
                                          "(%3), so the file cannot be replaced safely. It was left as it was.")
-                              .arg(Quoted(name_), Quoted(QDir::toNativeSeparators(folder_)), detail::ErrorText(error)),
+                              .arg(detail::Quoted(name_), detail::Quoted(QDir::toNativeSeparators(folder_)),
+                                   detail::ErrorText(error)),
                           error);
                 }
                 Throw(QStringLiteral("The file %1 could not be created: the folder %2 does not allow new files (%3).")
-                          .arg(Quoted(name_), Quoted(QDir::toNativeSeparators(folder_)), detail::ErrorText(error)),
+                          .arg(detail::Quoted(name_), detail::Quoted(QDir::toNativeSeparators(folder_)),
+                               detail::ErrorText(error)),
                       error);
             }
-            Throw(QStringLiteral("The file %1 could not be created: %2.").arg(Quoted(name_), detail::ErrorText(error)),
+            Throw(QStringLiteral("The file %1 could not be created: %2.")
+                      .arg(detail::Quoted(name_), detail::ErrorText(error)),
                   error);
         }
         temp_ = pattern;
@@ -159,7 +161,7 @@ private:
     [[noreturn]] void Fail(int error, const QString& reason = QString()) {
         Discard();
         Throw(QStringLiteral("The file %1 could not be written: %2. %3")
-                  .arg(Quoted(name_), reason.isEmpty() ? detail::ErrorText(error) : reason,
+                  .arg(detail::Quoted(name_), reason.isEmpty() ? detail::ErrorText(error) : reason,
                        exists_ ? QStringLiteral("The earlier file was left as it was.")
                                : QStringLiteral("Nothing was saved.")),
               error);
@@ -198,11 +200,12 @@ public:
         if (exists_ && !info.isFile()) {
             Throw(QStringLiteral("The file %1 was not saved: it is not a regular file, and is left as it was. "
                                  "Choose another name.")
-                      .arg(Quoted(name_)));
+                      .arg(detail::Quoted(name_)));
         }
         file_.setDirectWriteFallback(false);
         if (!file_.open(QIODevice::WriteOnly)) {
-            Throw(QStringLiteral("The file %1 could not be created: %2.").arg(Quoted(name_), file_.errorString()));
+            Throw(QStringLiteral("The file %1 could not be created: %2.")
+                      .arg(detail::Quoted(name_), file_.errorString()));
         }
     }
     void Write(const QByteArray& bytes) {
@@ -220,7 +223,7 @@ private:
     [[noreturn]] void Fail(const QString& reason) {
         file_.cancelWriting();
         Throw(QStringLiteral("The file %1 could not be written: %2. %3")
-                  .arg(Quoted(name_), reason,
+                  .arg(detail::Quoted(name_), reason,
                        exists_ ? QStringLiteral("The earlier file was left as it was.")
                                : QStringLiteral("Nothing was saved.")));
     }

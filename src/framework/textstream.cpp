@@ -24,8 +24,6 @@ namespace {
 
 constexpr qint64 kChunkSize = 64 * 1024;
 
-QString Quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
-
 // Checks UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing beyond
 // U+10FFFF) across any number of chunks.
 class Utf8Validator {
@@ -129,7 +127,8 @@ bool TakeFault(testseam::OutputFault fault) {
 std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item, std::int64_t linesToRead) {
     const QString name = item.Name();
     const auto openFailed = [&name](const QString& reason, int error) {
-        return IOException(QStringLiteral("The file %1 could not be opened: %2.").arg(Quoted(name), reason), error);
+        return IOException(QStringLiteral("The file %1 could not be opened: %2.").arg(detail::Quoted(name), reason),
+                           error);
     };
 #ifdef Q_OS_UNIX
     // Opened without blocking, so that a FIFO nobody writes to cannot hang
@@ -197,12 +196,12 @@ void TextInputStream::Rewind(qint64 offset) {
 }
 
 void TextInputStream::ThrowReadError(const QString& reason) const {
-    throw IOException(QStringLiteral("The file %1 could not be read: %2.").arg(Quoted(name_), reason));
+    throw IOException(QStringLiteral("The file %1 could not be read: %2.").arg(detail::Quoted(name_), reason));
 }
 
 void TextInputStream::ThrowLineTooLong(std::int64_t line) const {
     throw IOException(QStringLiteral("The file %1 could not be read: line %2 is longer than %3 MiB.")
-                          .arg(Quoted(name_))
+                          .arg(detail::Quoted(name_))
                           .arg(line)
                           .arg(kMaxLineLength / (1024 * 1024)));
 }
@@ -348,7 +347,8 @@ void TextInputStream::Fill() {
 
 QString TextInputStream::ReadLine() {
     if (closed_) {
-        throw IOException(QStringLiteral("The file %1 is closed; no line can be read from it.").arg(Quoted(name_)));
+        throw IOException(
+            QStringLiteral("The file %1 is closed; no line can be read from it.").arg(detail::Quoted(name_)));
     }
     for (;;) {
         const qsizetype size = buffer_.size();
@@ -382,7 +382,7 @@ QString TextInputStream::ReadLine() {
                                   : linesRead_ == 1 ? QStringLiteral("has only 1 line")
                                                     : QStringLiteral("has only %1 lines").arg(linesRead_);
             throw IOException(QStringLiteral("The file %1 %2; line %3 could not be read.")
-                                  .arg(Quoted(name_), count)
+                                  .arg(detail::Quoted(name_), count)
                                   .arg(linesRead_ + 1));
         }
         Fill();
@@ -410,7 +410,7 @@ std::unique_ptr<TextOutputStream> TextOutputStream::Create(const FolderItemPtr& 
     const FolderItem& target = Deref(item.get(), "file");
     if (TakeFault(testseam::OutputFault::Create)) {
         throw IOException(
-            QStringLiteral("The file %1 could not be created: Permission denied.").arg(Quoted(target.Name())));
+            QStringLiteral("The file %1 could not be created: Permission denied.").arg(detail::Quoted(target.Name())));
     }
     return std::unique_ptr<TextOutputStream>(new TextOutputStream(target));
 }
@@ -425,13 +425,13 @@ TextOutputStream::~TextOutputStream() = default;
 void TextOutputStream::Fail(const QString& what) {
     failed_ = true;
     writer_->Discard();
-    throw IOException(QStringLiteral("The file %1 could not be written: %2.").arg(Quoted(name_), what));
+    throw IOException(QStringLiteral("The file %1 could not be written: %2.").arg(detail::Quoted(name_), what));
 }
 
 void TextOutputStream::WriteLine(const QString& text) {
     if (closed_) {
         throw IOException(
-            QStringLiteral("The file %1 is closed; nothing more can be written to it.").arg(Quoted(name_)));
+            QStringLiteral("The file %1 is closed; nothing more can be written to it.").arg(detail::Quoted(name_)));
     }
     if (failed_) Fail(QStringLiteral("an earlier write failed"));
     if (TakeFault(testseam::OutputFault::Write)) Fail(QStringLiteral("No space left on device"));
@@ -451,12 +451,12 @@ void TextOutputStream::Close() {
     if (failed_) {
         writer_->Discard();
         throw IOException(
-            QStringLiteral("The file %1 could not be written: an earlier write failed.").arg(Quoted(name_)));
+            QStringLiteral("The file %1 could not be written: an earlier write failed.").arg(detail::Quoted(name_)));
     }
     if (TakeFault(testseam::OutputFault::Commit)) {
         writer_->Discard();
         throw IOException(
-            QStringLiteral("The file %1 could not be written: No space left on device.").arg(Quoted(name_)));
+            QStringLiteral("The file %1 could not be written: No space left on device.").arg(detail::Quoted(name_)));
     }
     writer_->Commit();
 }
