@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <utility>
 
 namespace fw {
@@ -39,6 +40,12 @@ RuntimeState* g_current = nullptr;  // the state of the runtime that exists, if 
 }  // namespace
 
 Runtime::Runtime(int& argc, char** argv) : state_(std::make_unique<RuntimeState>()) {
+#ifdef SIGXFSZ
+    // Under a file-size limit (ulimit -f) a write past it would end the
+    // program, results and all; ignored, the write fails with EFBIG and the
+    // save reports "File too large".
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     if (QCoreApplication::instance() == nullptr) {
         state_->ownedApp = std::make_unique<QApplication>(argc, argv);
     }

@@ -35,7 +35,9 @@ struct RuntimeState;
 // One per process. Creates the QApplication (or adopts one that already
 // exists, as a test's main may have made), installs the Qt dialog services
 // unless other services are installed already, and makes the program end only
-// through Quit (closing or hiding the last window does not end it).
+// through Quit (closing or hiding the last window does not end it). On POSIX
+// systems it ignores SIGXFSZ, so that a file-size limit fails a save instead
+// of ending the program.
 class Runtime {
 public:
     Runtime(int& argc, char** argv);

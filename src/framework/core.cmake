@@ -11,3 +11,20 @@ add_library(lumivar_core STATIC
 target_include_directories(lumivar_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(lumivar_core PUBLIC Qt6::Core)
 target_sources(lumivar_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/propertylist.cpp ${CMAKE_CURRENT_LIST_DIR}/propertylist.h)
+
+# A replaced file keeps its ACL and extended attributes where libacl and
+# libattr are found (Linux); elsewhere it keeps its permission bits only.
+if(UNIX AND NOT APPLE)
+  find_path(LUMIVAR_ACL_INCLUDE_DIR acl/libacl.h)
+  find_path(LUMIVAR_ATTR_INCLUDE_DIR attr/libattr.h)
+  find_library(LUMIVAR_ACL_LIBRARY acl)
+  find_library(LUMIVAR_ATTR_LIBRARY attr)
+  if(LUMIVAR_ACL_INCLUDE_DIR AND LUMIVAR_ATTR_INCLUDE_DIR AND LUMIVAR_ACL_LIBRARY AND LUMIVAR_ATTR_LIBRARY)
+    target_include_directories(lumivar_core PRIVATE ${LUMIVAR_ACL_INCLUDE_DIR} ${LUMIVAR_ATTR_INCLUDE_DIR})
+    target_link_libraries(lumivar_core PRIVATE ${LUMIVAR_ACL_LIBRARY} ${LUMIVAR_ATTR_LIBRARY})
+    target_compile_definitions(lumivar_core PRIVATE LUMIVAR_HAVE_ACL=1)
+  else()
+    message(WARNING "libacl or libattr not found: replaced files keep their permission bits but not their ACL "
+                    "or extended attributes")
+  endif()
+endif()

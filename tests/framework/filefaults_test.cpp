@@ -1,7 +1,9 @@
 // Saving and reading meet the failures of a real system: a full disk, a
-// file-size limit, a folder without write permission, targets that are not
-// regular files. Every case checks the message's reason and that nothing the
-// user had was lost.
+// folder out of inodes, a folder without write permission, a sticky folder,
+// targets that are not regular files, links, long names, ACLs and extended
+// attributes. Every case checks the message's reason and that nothing the
+// user had was lost. (A file-size limit needs the runtime, which ignores its
+// signal: see the framework's GUI tests.)
 
 #include "exceptions.h"
 #include "realfaults.h"
@@ -10,8 +12,12 @@
 #include "textstream.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,6 +30,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -119,25 +128,6 @@ TEST(SaveOnAFullDisk, ReportsTheReasonAndKeepsTheEarlierFile) {
         } else {
             EXPECT_EQ(Entries(disk.Root()), QStringList{"filler"});
         }
-    }
-}
-
-TEST(SaveOnAFullDisk, AFileSizeLimitFailsTheSameWay) {
-    // What a user without root meets on a quota or a full disk: the write
-    // past the limit fails (EFBIG here) and the earlier file stays.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("results.txt"));
-    const QByteArray earlier(3000, 'e');
-    for (const qsizetype report : {qsizetype{7000}, qsizetype{40000}}) {
-        SCOPED_TRACE(report);
-        WriteBytes(path, earlier);
-        const realfaults::ChildResult child = realfaults::RunInChild([] { return realfaults::LimitFileSize(4096); },
-                                                                     [&] { return Save(path, Report(report)); });
-        ASSERT_EQ(child.exitCode, 0);
-        EXPECT_TRUE(child.text.contains(QStringLiteral("\"results.txt\""))) << child.text.toStdString();
-        EXPECT_TRUE(child.text.contains(QStringLiteral("File too large"))) << child.text.toStdString();
-        EXPECT_TRUE(ReadBytes(path) == earlier) << "the earlier file changed";
-        EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"});
     }
 }
 
@@ -281,6 +271,225 @@ TEST(SafeFileWriter, WritesWholeFilesAndDiscardsUnfinishedOnes) {
     }
     EXPECT_EQ(ReadBytes(path), QByteArray("%PDF whole"));
     EXPECT_EQ(Entries(dir.path()), QStringList{"out.pdf"});
+}
+
+// ---------------------------------------------------- folders out of room
+
+TEST(SaveOnAFullDisk, AFolderOutOfInodesKeepsTheEarlierFileAndSaysSo) {
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "mounting a small disk needs root";
+    realfaults::SmallDisk disk(256 * 1024, 4);
+    ASSERT_TRUE(disk.Mounted()) << "a tmpfs could not be mounted";
+    const QString path = disk.Path(QStringLiteral("results.txt"));
+    WriteBytes(path, "earlier");
+    // Every inode taken: no temporary file can be made beside the target.
+    for (int i = 0; i < 10; ++i) {
+        QFile(disk.Path(QStringLiteral("f%1").arg(i))).open(QIODevice::WriteOnly);
+    }
+    const QStringList before = Entries(disk.Root());
+
+    const QString message = Save(path, QStringLiteral("new"));
+    EXPECT_TRUE(message.contains(QStringLiteral("\"results.txt\""))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("It was left as it was"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("could not be created"))) << message.toStdString();
+    EXPECT_EQ(ReadBytes(path), QByteArray("earlier"));
+    EXPECT_EQ(Entries(disk.Root()), before);
+}
+
+// ------------------------------------------------------------------ links
+
+// Every regular file under `root` (links not followed) with its bytes.
+QMap<QString, QByteArray> RegularFiles(const QString& root) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), ReadBytes(path));
+    }
+    return files;
+}
+
+struct LinkCase {
+    const char* what;
+    std::vector<const char*> files;                          // regular files, made first
+    std::vector<std::pair<const char*, const char*>> links;  // link -> its text ("@" stands for the root)
+    const char* save;                                        // the path saved to
+    const char* written;                                     // the file that must get the text
+};
+
+const LinkCase kLinkCases[] = {
+    {"a link in a linked folder whose target climbs out with ..",
+     {"deep/real/b/f.txt", "b/f.txt"},
+     {{"alias", "deep/real/sub"}, {"deep/real/sub/link.txt", "../b/f.txt"}},
+     "alias/link.txt",
+     "deep/real/b/f.txt"},
+    {"an absolute target", {"x/target.txt", "target.txt"}, {{"abs.txt", "@/x/target.txt"}}, "abs.txt", "x/target.txt"},
+    {"a relative target beside the link", {"t.txt", "x/t.txt"}, {{"x/rel.txt", "t.txt"}}, "x/rel.txt", "x/t.txt"},
+    {"a file in a linked folder", {"x/t.txt", "t.txt"}, {{"dirlink", "x"}}, "dirlink/t.txt", "x/t.txt"},
+    {"a chain of links, the last one relative to its own folder",
+     {"final.txt", "sub/final.txt"},
+     {{"c1", "c2"}, {"c2", "sub/c3"}, {"sub/c3", "../final.txt"}},
+     "c1",
+     "final.txt"},
+    {"a dangling link", {"sub/keep.txt"}, {{"dl.txt", "sub/new.txt"}}, "dl.txt", "sub/new.txt"},
+};
+
+TEST(SaveTarget, FollowsLinksAsTheSystemOpensThePath) {
+    for (const LinkCase& c : kLinkCases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        for (const char* file : c.files) {
+            const QString path = dir.filePath(QLatin1String(file));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            WriteBytes(path, QByteArray("earlier ") + file);
+        }
+        for (const auto& [link, text] : c.links) {
+            const QString path = dir.filePath(QLatin1String(link));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            const QByteArray target = QByteArray(text).replace("@", QFile::encodeName(root));
+            ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(path).constData()), 0) << link;
+        }
+        QMap<QString, QByteArray> expected = RegularFiles(root);
+        expected.insert(QLatin1String(c.written), "new\r\n");
+
+        const QString save = dir.filePath(QLatin1String(c.save));
+        EXPECT_EQ(Save(save, QStringLiteral("new")), QString());
+        EXPECT_EQ(ReadBytes(save), QByteArray("new\r\n")) << "open() of the same path reads another file";
+        EXPECT_EQ(RegularFiles(root), expected) << "another file changed, or a temporary file was left";
+        for (const auto& [link, text] : c.links) EXPECT_TRUE(QFileInfo(dir.filePath(QLatin1String(link))).isSymLink());
+    }
+}
+
+TEST(SaveTarget, ALoopOfLinksIsRefusedWithTheSystemsReason) {
+    QTemporaryDir dir;
+    ASSERT_EQ(::symlink("l2", QFile::encodeName(dir.filePath(QStringLiteral("l1"))).constData()), 0);
+    ASSERT_EQ(::symlink("l1", QFile::encodeName(dir.filePath(QStringLiteral("l2"))).constData()), 0);
+    const QString message = Save(dir.filePath(QStringLiteral("l1")), QStringLiteral("new"));
+    EXPECT_TRUE(message.contains(QStringLiteral("\"l1\""))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Too many levels of symbolic links"))) << message.toStdString();
+    EXPECT_EQ(Entries(dir.path()), (QStringList{"l1", "l2"}));
+}
+
+// ------------------------------------------------------------- long names
+
+TEST(SaveTarget, NamesAsLongAsTheFileSystemAllowsAreSaved) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QString name;
+    };
+    const Case cases[] = {
+        {"255 bytes", QString(255, QLatin1Char('n'))},
+        {"80 three-byte characters", QString(80, QChar(0x4E2D))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(c.name);
+        EXPECT_EQ(Save(path, QStringLiteral("first")), QString());
+        EXPECT_EQ(Save(path, QStringLiteral("second")), QString()) << "replacing it";
+        EXPECT_EQ(ReadBytes(path), QByteArray("second\r\n"));
+    }
+    EXPECT_EQ(Entries(dir.path()).size(), 2) << "no temporary file left";
+}
+
+// --------------------------------------------- ACL and extended attributes
+
+// Runs a command of the system's ACL or attribute tools; its output, or
+// nothing when it is missing or fails.
+std::optional<QString> Tool(const QString& program, const QStringList& arguments) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(SaveTarget, ReplacingKeepsTheAclAndExtendedAttributesExactly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("results.txt"));
+    WriteBytes(path, "earlier");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    if (!Tool(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("user:nobody:rw-"), path}) ||
+        !Tool(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.origin"), QStringLiteral("-v"),
+                                           QStringLiteral("lab"), path})) {
+        GTEST_SKIP() << "this file system (or this machine's tools) holds no ACL or extended attribute";
+    }
+    const auto acl = [&] { return Tool(QStringLiteral("getfacl"), {QStringLiteral("-cp"), path}); };
+    const auto attributes = [&] {
+        return Tool(QStringLiteral("getfattr"), {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("^user\\."),
+                                                 QStringLiteral("--absolute-names"), path});
+    };
+    const std::optional<QString> aclBefore = acl();
+    const std::optional<QString> attributesBefore = attributes();
+    ASSERT_TRUE(aclBefore && aclBefore->contains(QStringLiteral("user:nobody:rw-")))
+        << aclBefore.value_or("").toStdString();
+    ASSERT_TRUE(attributesBefore && attributesBefore->contains(QStringLiteral("user.origin=\"lab\"")));
+
+    EXPECT_EQ(Save(path, QStringLiteral("new")), QString());
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+    EXPECT_EQ(acl(), aclBefore) << "the ACL changed";
+    EXPECT_EQ(attributes(), attributesBefore) << "an extended attribute changed";
+    EXPECT_EQ(ModeOf(path) & 07777, 0660u) << "the mask of the ACL shows as the group's bits";
+}
+
+TEST(SaveTarget, MetadataChangedDuringTheSaveIsTheOneKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    WriteBytes(path, "earlier");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    fw::SafeFileWriter writer(path);
+    writer.Write("%PDF drawn while the user changed the file's mode");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0604), 0);
+    writer.Commit();
+    EXPECT_EQ(ModeOf(path) & 07777, 0604u);
+}
+
+TEST(SaveTarget, ATargetSwappedForAFolderDuringTheSaveIsNotCalledKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    WriteBytes(path, "earlier");
+    fw::SafeFileWriter writer(path);
+    writer.Write("%PDF");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    QString message;
+    try {
+        writer.Commit();
+    } catch (const fw::IOException& e) {
+        message = e.Message();
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("\"out.pdf\""))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("now a folder"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("left as it was"))) << message.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(Entries(dir.path()), QStringList{"out.pdf"}) << "no temporary file left";
+}
+
+TEST(SaveTarget, InAStickyFolderOnlyTheOwnersFileIsReplacedAndTheMessageSaysWhy) {
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "a file of another user needs root to be made";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    // Writable by everyone, but owned by a user other than the one who saves.
+    const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
+    WriteBytes(path, "earlier");
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), realfaults::kNobody - 1, realfaults::kNobody - 1), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+
+    const realfaults::ChildResult child =
+        realfaults::RunInChild(realfaults::DropRights, [&] { return Save(path, QStringLiteral("new")); });
+    ASSERT_EQ(child.exitCode, 0);
+    EXPECT_TRUE(child.text.contains(QStringLiteral("\"results.txt\""))) << child.text.toStdString();
+    EXPECT_TRUE(child.text.contains(QStringLiteral("lets only the file's owner replace it")))
+        << child.text.toStdString();
+    EXPECT_TRUE(child.text.contains(QStringLiteral("left as it was"))) << child.text.toStdString();
+    EXPECT_EQ(ReadBytes(path), QByteArray("earlier"));
+    EXPECT_EQ(Entries(folder), QStringList{"results.txt"}) << "no temporary file left";
 }
 
 // ------------------------------------------------------------- reading

@@ -11,19 +11,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 namespace realfaults {
 
 bool IsRoot() { return ::geteuid() == 0; }
 
-SmallDisk::SmallDisk(qint64 bytes) {
+SmallDisk::SmallDisk(qint64 bytes, qint64 inodes) {
     QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/lumivar-disk-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return;
     root_ = QFile::decodeName(pattern);
     if (!IsRoot()) return;
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (inodes > 0) options += ",nr_inodes=" + QByteArray::number(inodes);
     mounted_ = ::mount("tmpfs", pattern.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
 }
 
@@ -90,7 +90,6 @@ bool DropRights() {
 }
 
 bool LimitFileSize(qint64 bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }

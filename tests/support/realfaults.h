@@ -17,10 +17,11 @@ bool IsRoot();
 
 // A tmpfs of a few pages mounted on a folder of its own for the life of the
 // object, and unmounted when it goes, also when the test fails. Mounted()
-// is false where mounting is not allowed.
+// is false where mounting is not allowed. With `inodes` set, the disk holds
+// at most that many files and folders (its root among them).
 class SmallDisk {
 public:
-    explicit SmallDisk(qint64 bytes);
+    explicit SmallDisk(qint64 bytes, qint64 inodes = 0);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -52,8 +53,9 @@ ChildResult RunInChild(const std::function<bool()>& prepare, const std::function
 // For `prepare`: gives up root's rights for those of the user "nobody"
 // (65534), or keeps the present user's when the process is not root.
 bool DropRights();
-// For `prepare`: limits the size of files the child writes; SIGXFSZ is
-// ignored, so a write past the limit fails with EFBIG.
+// For `prepare`: limits the size of files the child writes. The signal a
+// write past the limit raises (SIGXFSZ) is left as the process has it: a
+// child of a process that does not ignore it is ended by it.
 bool LimitFileSize(qint64 bytes);
 
 // The user and group that DropRights() switches to.

@@ -7,13 +7,21 @@
 #include "pictures.h"
 #include "product.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QProcess>
 #include <QScreen>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 using namespace shelltest;
 
@@ -304,3 +312,44 @@ TEST_F(StartupTest, FailedStartIsShownAndEndsWithFailureCode) {
         EXPECT_EQ(ShownProgramWindows(), 0);
     }
 }
+
+#if defined(Q_OS_UNIX) && defined(LUMIVAR_EXECUTABLE)
+// The program itself, started under a file-size limit with SIGXFSZ at its
+// default action (which would end it at the first write past the limit),
+// ignores the signal from its start, so such a write fails with an error that
+// a save reports instead.
+TEST(ProgramProcess, IgnoresTheFileSizeSignalFromItsStart) {
+    QProcess program;
+    program.setProgram(QStringLiteral(LUMIVAR_EXECUTABLE));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{1024 * 1024, 1024 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    const QString status = QStringLiteral("/proc/%1/status").arg(program.processId());
+    bool ignored = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!ignored && program.state() == QProcess::Running && clock.elapsed() < 20000) {
+        QFile file(status);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (!line.startsWith("SigIgn:")) continue;
+                const qulonglong mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+                ignored = (mask & (1ULL << (SIGXFSZ - 1))) != 0;
+            }
+        }
+        if (!ignored) program.waitForFinished(20);
+    }
+    const bool wasRunning = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished(10000);
+    EXPECT_TRUE(wasRunning) << "the program ended by itself: " << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(ignored) << "the program does not ignore SIGXFSZ";
+}
+#endif

@@ -1,0 +1,58 @@
+// A save under a file-size limit (ulimit -f), in a process that runs the
+// framework's runtime as the program does. The child below leaves SIGXFSZ as
+// it inherits it: only the runtime's own handling keeps it alive.
+
+#include "exceptions.h"
+#include "realfaults.h"
+#include "testfiles.h"  // PrintTo for QStrings
+#include "textstream.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+QString Save(const QString& path, const QString& text) {
+    try {
+        auto stream = fw::TextOutputStream::Create(std::make_shared<fw::FolderItem>(path));
+        stream->WriteLine(text);
+        stream->Close();
+        return QString();
+    } catch (const fw::IOException& e) {
+        return e.Message();
+    }
+}
+
+TEST(SaveUnderAFileSizeLimit, TheProgramLivesAndKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("results.txt"));
+    const QByteArray earlier(3000, 'e');
+    // Past the limit in the first write, and only after several.
+    for (const qsizetype report : {qsizetype{7000}, qsizetype{400000}}) {
+        SCOPED_TRACE(report);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(earlier), earlier.size());
+        }
+        const realfaults::ChildResult child =
+            realfaults::RunInChild([] { return realfaults::LimitFileSize(4096); },
+                                   [&] { return Save(path, QString(report, QLatin1Char('r'))); });
+        ASSERT_NE(child.exitCode, 128 + SIGXFSZ) << "the file-size signal ended the process";
+        ASSERT_EQ(child.exitCode, 0);
+        EXPECT_TRUE(child.text.contains(QStringLiteral("\"results.txt\""))) << child.text.toStdString();
+        EXPECT_TRUE(child.text.contains(QStringLiteral("File too large"))) << child.text.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == earlier) << "the earlier file changed";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"results.txt"})
+            << "no temporary file left";
+    }
+}
+
+}  // namespace
