@@ -4,8 +4,8 @@
 
 #include "exceptions.h"
 #include "realfaults.h"
+#include "safefile.h"
 #include "testfiles.h"  // PrintTo for QStrings
-#include "textstream.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +17,11 @@
 
 namespace {
 
-QString Save(const QString& path, const QString& text) {
-    try {
-        auto stream = fw::TextOutputStream::Create(std::make_shared<fw::FolderItem>(path));
-        stream->WriteLine(text);
-        stream->Close();
-        return QString();
-    } catch (const fw::IOException& e) {
-        return e.Message();
-    }
-}
-
 TEST(SaveUnderAFileSizeLimit, TheProgramLivesAndKeepsTheEarlierFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("results.txt"));
     const QByteArray earlier(3000, 'e');
-    // Past the limit in the first write, and only after several.
+    // A little and far past the limit.
     for (const qsizetype report : {qsizetype{7000}, qsizetype{400000}}) {
         SCOPED_TRACE(report);
         {
@@ -42,7 +31,14 @@ TEST(SaveUnderAFileSizeLimit, TheProgramLivesAndKeepsTheEarlierFile) {
         }
         const realfaults::ChildResult child =
             realfaults::RunInChild([] { return realfaults::LimitFileSize(4096); },
-                                   [&] { return Save(path, QString(report, QLatin1Char('r'))); });
+                                   [&] {
+                                       try {
+                                           fw::WriteWholeFile(path, QByteArray(report, 'r'));
+                                           return QString();
+                                       } catch (const fw::IOException& e) {
+                                           return e.Message();
+                                       }
+                                   });
         ASSERT_NE(child.exitCode, 128 + SIGXFSZ) << "the file-size signal ended the process";
         ASSERT_EQ(child.exitCode, 0);
         EXPECT_TRUE(child.text.contains(QStringLiteral("\"results.txt\""))) << child.text.toStdString();
