@@ -1,0 +1,236 @@
+// The stored property lists of the three windows and their controls, and the
+// help text they carry, read from the program's own code.
+//
+// Every entry of every list is written as one line of text and compared with
+// storedlists.golden.txt, so that any change to a stored setting (a font
+// size, a tab stop, an alignment, the help text) fails with the entry named.
+// After a deliberate change of a stored list, write the file anew with
+//
+//     LUMIVAR_WRITE_STORED_LISTS=1 build/tests/shell/storedlists/storedlists_tests
+//
+// and review the difference before committing it. The test never writes the
+// file on its own.
+
+#include "aboutwnd.h"
+#include "controlwnd.h"
+#include "helpwnd.h"
+#include "testfiles.h"
+
+#include "propertylist.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kGoldenPath = QStringLiteral(LUMIVAR_STORED_LISTS_GOLDEN);
+
+// Every stored list of the program: its name and how the program gives it.
+struct StoredListSource {
+    const char* name;
+    std::function<const fw::PropertyList&(const QString&)> get;
+};
+
+std::vector<StoredListSource> AllStoredLists() {
+    const auto main = [](const QString& n) -> const fw::PropertyList& { return ControlWnd::StoredList(n); };
+    const auto help = [](const QString& n) -> const fw::PropertyList& { return helpWnd::StoredList(n); };
+    const auto about = [](const QString& n) -> const fw::PropertyList& { return AboutWnd::StoredList(n); };
+    return {
+        {"ControlWnd", main},   {"VarFld", main},      {"RxxText", main},    {"clearBtn", main},   {"calcBtn", main},
+        {"wCanvas", main},      {"TitleCanvas", main}, {"resultsFld", main}, {"saveBtn", main},    {"printBtn", main},
+        {"Info", main},         {"Label1", main},      {"helpWnd", help},    {"EditField1", help}, {"AboutWnd", about},
+        {"StaticText2", about}, {"Timer1", about},
+    };
+}
+
+// Bytes that a value of `type` takes in a list, its first byte at `at`.
+qsizetype ValueSize(fw::PropertyType type, const QByteArray& bytes, qsizetype at) {
+    switch (type) {
+    case fw::PropertyType::Text: return 4 + qFromLittleEndian<quint32>(bytes.constData() + at);
+    case fw::PropertyType::Integer:
+    case fw::PropertyType::Enum64:
+    case fw::PropertyType::Double: return 8;
+    case fw::PropertyType::Single:
+    case fw::PropertyType::Color: return 4;
+    case fw::PropertyType::Boolean:
+    case fw::PropertyType::Enum8: return 1;
+    }
+    return 0;
+}
+
+// A text as one line: quoted, with quotes, backslashes and control
+// characters escaped. A text that holds line breaks (the help text) is given
+// by its size and a digest instead, so that the line stays readable; the help
+// text's content is checked on its own below and by the help-window tests.
+QString TextValue(const QString& text) {
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        const QByteArray utf8 = text.toUtf8();
+        return QStringLiteral("(%1 bytes of UTF-8, %2 characters, %3 lines; SHA-256 %4)")
+            .arg(utf8.size())
+            .arg(text.toUcs4().size())
+            .arg(text.count(QLatin1String("\r\n")) + 1)
+            .arg(QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex()));
+    }
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+QString ValueText(const fw::PropertyEntry& e) {
+    switch (e.type) {
+    case fw::PropertyType::Text: return TextValue(e.AsText());
+    case fw::PropertyType::Integer:
+    case fw::PropertyType::Enum64:
+    case fw::PropertyType::Enum8: return QString::number(e.AsInteger());
+    case fw::PropertyType::Single: return QString::number(static_cast<double>(e.AsSingle()), 'g', 9);
+    case fw::PropertyType::Double: return QString::number(e.AsDouble(), 'g', 17);
+    case fw::PropertyType::Color: {
+        const fw::Color c = e.AsColor();
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(c.red, 2, 16, QLatin1Char('0'))
+            .arg(c.green, 2, 16, QLatin1Char('0'))
+            .arg(c.blue, 2, 16, QLatin1Char('0'))
+            .arg(c.alpha, 2, 16, QLatin1Char('0'));
+    }
+    case fw::PropertyType::Boolean: return e.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return {};
+}
+
+// One line per entry: the list, the name as stored (its spelling may differ
+// from the declared name in letter case), the type and the value.
+QStringList ListLines(const QString& listName, const fw::PropertyList& list) {
+    const QByteArray& bytes = list.Bytes();
+    QStringList lines;
+    qsizetype at = 0;
+    for (const fw::PropertyEntry& e : list.Read()) {
+        const qsizetype space = bytes.indexOf(' ', at);
+        const QString stored = QString::fromLatin1(bytes.mid(at, space - at));
+        EXPECT_EQ(stored.compare(e.name, Qt::CaseInsensitive), 0) << stored.toStdString();
+        at = space + 1 + ValueSize(e.type, bytes, space + 1);
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(listName, -12)
+                     .arg(stored, -25)
+                     .arg(fw::PropertyTypeName(e.type), -19)
+                     .arg(ValueText(e));
+    }
+    EXPECT_EQ(at, bytes.size()) << listName.toStdString() << ": bytes left after the last entry";
+    return lines;
+}
+
+QString StoredListsText() {
+    QStringList lines;
+    for (const StoredListSource& s : AllStoredLists()) {
+        const QString name = QString::fromLatin1(s.name);
+        lines << ListLines(name, s.get(name));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// The lines that differ between `expected` and `actual`, as a unified list:
+// "- " for a line only in `expected`, "+ " for one only in `actual`, each with
+// its line number there. Empty when they are the same.
+std::string LineDiff(const QStringList& expected, const QStringList& actual) {
+    const auto n = static_cast<std::size_t>(expected.size());
+    const auto m = static_cast<std::size_t>(actual.size());
+    // lcs[i][j]: the longest common run of expected[i..] and actual[j..].
+    std::vector<std::vector<int>> lcs(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;) {
+        for (std::size_t j = m; j-- > 0;) {
+            lcs[i][j] = expected[static_cast<qsizetype>(i)] == actual[static_cast<qsizetype>(j)]
+                            ? lcs[i + 1][j + 1] + 1
+                            : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+        }
+    }
+    std::string out;
+    const auto line = [&](char sign, std::size_t number, const QString& text) {
+        out += std::string(1, sign) + ' ' + std::to_string(number + 1) + ": " + text.toStdString() + '\n';
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && expected[static_cast<qsizetype>(i)] == actual[static_cast<qsizetype>(j)]) {
+            ++i;
+            ++j;
+        } else if (j == m || (i < n && lcs[i + 1][j] >= lcs[i][j + 1])) {
+            line('-', i, expected[static_cast<qsizetype>(i)]);
+            ++i;
+        } else {
+            line('+', j, actual[static_cast<qsizetype>(j)]);
+            ++j;
+        }
+    }
+    return out;
+}
+
+QStringList Lines(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines) {
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    }
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+TEST(StoredListsGolden, EveryEntryOfEveryListIsAsRecorded) {
+    const QString text = StoredListsText();
+    if (!qEnvironmentVariableIsEmpty("LUMIVAR_WRITE_STORED_LISTS")) {
+        QFile file(kGoldenPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << kGoldenPath.toStdString();
+        file.write(text.toUtf8());
+        GTEST_SKIP() << "wrote " << kGoldenPath.toStdString() << "; review the difference before committing it";
+    }
+    const QString golden = QString::fromUtf8(testsupport::ReadBytes(kGoldenPath));
+    ASSERT_FALSE(golden.isEmpty()) << kGoldenPath.toStdString();
+    const std::string diff = LineDiff(Lines(golden), Lines(text));
+    EXPECT_TRUE(diff.empty()) << "The stored lists differ from " << kGoldenPath.toStdString()
+                              << " (- as recorded, + as the program stores it now):\n"
+                              << diff;
+}
+
+// The entry counts are part of the golden file; here they are checked against
+// the kinds, so that a golden file written after an entry was lost or doubled
+// is not taken for right.
+TEST(StoredListsGolden, EachListHoldsTheEntriesOfItsKind) {
+    struct Case {
+        const char* list;
+        qsizetype entries;
+    };
+    const Case cases[] = {
+        {"ControlWnd", 22},  {"VarFld", 41},      {"RxxText", 32},    {"clearBtn", 29},   {"calcBtn", 29},
+        {"wCanvas", 24},     {"TitleCanvas", 32}, {"resultsFld", 45}, {"saveBtn", 29},    {"printBtn", 29},
+        {"Info", 29},        {"Label1", 32},      {"helpWnd", 22},    {"EditField1", 46}, {"AboutWnd", 22},
+        {"StaticText2", 32}, {"Timer1", 2},
+    };
+    const std::vector<StoredListSource> lists = AllStoredLists();
+    ASSERT_EQ(lists.size(), std::size(cases));
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        SCOPED_TRACE(cases[i].list);
+        const QString name = QString::fromLatin1(cases[i].list);
+        EXPECT_EQ(QString::fromLatin1(lists[i].name), name);
+        EXPECT_EQ(lists[i].get(name).Read().size(), static_cast<std::size_t>(cases[i].entries));
+    }
+}
