@@ -33,50 +33,6 @@ QByteArray Bytes(std::initializer_list<QByteArray> parts) {
     return out;
 }
 
-// The count field's list as the main window stores it.
-PropertyList VarFldList() {
-    return PropertyListBuilder()
-        .ControlHead("VarFld", 149, 124, 60, 20, false, false, false, false, 0, true)
-        .Colour("BackgroundColor", fw::kWhite)
-        .Boolean("HasBorder", true)
-        .Boolean("Enabled", true)
-        .Text("Format", "")
-        .Text("Tooltip", "")
-        .Boolean("Password", false)
-        .Colour("TextColor", fw::kBlack)
-        .Boolean("Transparent", true)
-        .Boolean("AllowFocusRing", true)
-        .Boolean("Visible", true)
-        .Text("FontName", "System")
-        .Single("FontSize", 12.0f)
-        .Enum8("FontUnit", 0)
-        .Boolean("Bold", false)
-        .Boolean("Italic", false)
-        .Boolean("Underline", false)
-        .Text("Hint", "")
-        .Text("Value", "")
-        .Boolean("AllowTabs", false)
-        .Enum64("TextAlignment", 2)
-        .Boolean("AllowSpellChecking", false)
-        .Integer("MaximumCharactersAllowed", 4)
-        .Text("ValidationMask", "")
-        .Boolean("ReadOnly", false)
-        .Text("DataSource", "")
-        .Text("DataField", "")
-        .Text("InitialParent", "")
-        .Build();
-}
-
-// The bytes that follow "<name> " in a list (the first entry of that name).
-QByteArray ValueAfter(const QByteArray& list, const char* name, qsizetype length) {
-    const QByteArray key = QByteArray(name) + ' ';
-    const qsizetype at = list.indexOf(key);
-    if (at < 0) {
-        return {};
-    }
-    return list.mid(at + key.size(), length);
-}
-
 // Reads a list from a buffer of exactly its size (no trailing terminator), so
 // that a read past the end is caught by the address sanitizer.
 std::vector<PropertyEntry> ReadExact(const QByteArray& bytes) {
@@ -86,46 +42,6 @@ std::vector<PropertyEntry> ReadExact(const QByteArray& bytes) {
 }
 
 }  // namespace
-
-TEST(PropertyListFormat, VarFldListStartsWithTheWorkedExampleBytes) {
-    const QByteArray expected = Bytes({
-        "Name ",
-        Hex("06000000"),
-        "VarFld",
-        "Index ",
-        Hex("00000080ffffffff"),
-        "Left ",
-        Hex("9500000000000000"),
-        "Top ",
-        Hex("7c00000000000000"),
-        "Width ",
-        Hex("3c00000000000000"),
-        "Height ",
-        Hex("1400000000000000"),
-        "LockLeft ",
-        Hex("00"),
-    });
-    const QByteArray list = VarFldList().Bytes();
-    EXPECT_EQ(list.left(expected.size()).toHex(' '), expected.toHex(' '));
-
-    // Further on in the same list.
-    EXPECT_EQ(ValueAfter(list, "BackgroundColor", 4), Hex("ffffff00"));
-    EXPECT_EQ(ValueAfter(list, "Format", 5), Hex("00000000") + "T");  // next entry: Tooltip
-    EXPECT_EQ(ValueAfter(list, "FontName", 10), Hex("06000000") + "System");
-    EXPECT_EQ(ValueAfter(list, "FontSize", 4), Hex("00004041"));
-    EXPECT_EQ(ValueAfter(list, "FontUnit", 1), Hex("00"));
-    EXPECT_EQ(ValueAfter(list, "TextAlignment", 8), Hex("0200000000000000"));
-    EXPECT_EQ(ValueAfter(list, "MaximumCharactersAllowed", 8), Hex("0400000000000000"));
-
-    const auto entries = VarFldList().Read();
-    ASSERT_EQ(entries.size(), 41u);
-    EXPECT_EQ(entries[0], (PropertyEntry{"Name", PropertyType::Text, QString("VarFld")}));
-    EXPECT_EQ(entries[1], (PropertyEntry{"Index", PropertyType::Integer, std::int64_t{-2147483648LL}}));
-    EXPECT_EQ(entries[2].AsInteger(), 149);
-    EXPECT_EQ(entries[6], (PropertyEntry{"LockLeft", PropertyType::Boolean, false}));
-    EXPECT_EQ(entries[13], (PropertyEntry{"AllowAutoDeactivate", PropertyType::Boolean, true}));
-    EXPECT_EQ(entries[40], (PropertyEntry{"InitialParent", PropertyType::Text, QString()}));
-}
 
 // One entry per case: the bytes after the name's space, and what reading gives.
 TEST(PropertyListFormat, ValueLayouts) {

@@ -193,6 +193,16 @@ QStringList Lines(const QString& text) {
     return lines;
 }
 
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+// The bytes that follow "<name> " in a list (the first entry of that name).
+QByteArray ValueAfter(const QByteArray& list, const char* name, qsizetype length) {
+    const QByteArray key = QByteArray(name) + ' ';
+    const qsizetype at = list.indexOf(key);
+    if (at < 0) return {};
+    return list.mid(at + key.size(), length);
+}
+
 }  // namespace
 
 TEST(StoredListsGolden, EveryEntryOfEveryListIsAsRecorded) {
@@ -233,4 +243,37 @@ TEST(StoredListsGolden, EachListHoldsTheEntriesOfItsKind) {
         EXPECT_EQ(QString::fromLatin1(lists[i].name), name);
         EXPECT_EQ(lists[i].get(name).Read().size(), static_cast<std::size_t>(cases[i].entries));
     }
+}
+
+// The documented bytes of the count field's list, read from the main window's
+// own list: its opening entries, then single values further on; and two
+// values of the results area's list.
+TEST(StoredListsBytes, CountFieldListOpensWithTheDocumentedBytes) {
+    const QByteArray list = ControlWnd::StoredList(QStringLiteral("VarFld")).Bytes();
+    const QByteArray opening = QByteArray("Name ") + Hex("06000000") + "VarFld" + "Index " + Hex("00000080ffffffff") +
+                               "Left " + Hex("9500000000000000") + "Top " + Hex("7c00000000000000") + "Width " +
+                               Hex("3c00000000000000") + "Height " + Hex("1400000000000000") + "LockLeft " + Hex("00");
+    EXPECT_EQ(list.left(opening.size()).toHex(' '), opening.toHex(' '));
+
+    struct Case {
+        const char* name;
+        QByteArray value;
+    };
+    const Case further[] = {
+        {"BackgroundColor", Hex("ffffff00")},
+        {"Format", Hex("00000000") + "Tooltip "},  // an empty text, then the next entry's name
+        {"FontName", Hex("06000000") + "System"},
+        {"FontSize", Hex("00004041")},
+        {"FontUnit", Hex("00")},
+        {"TextAlignment", Hex("0200000000000000")},
+        {"MaximumCharactersAllowed", Hex("0400000000000000")},
+    };
+    for (const Case& c : further) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ValueAfter(list, c.name, c.value.size()).toHex(' '), c.value.toHex(' '));
+    }
+
+    const QByteArray results = ControlWnd::StoredList(QStringLiteral("resultsFld")).Bytes();
+    EXPECT_EQ(ValueAfter(results, "LineSpacing", 8).toHex(' '), Hex("000000000000f03f").toHex(' '));
+    EXPECT_EQ(ValueAfter(results, "FontSize", 4).toHex(' '), Hex("00002041").toHex(' '));
 }
