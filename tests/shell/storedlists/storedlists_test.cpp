@@ -277,3 +277,55 @@ TEST(StoredListsBytes, CountFieldListOpensWithTheDocumentedBytes) {
     EXPECT_EQ(ValueAfter(results, "LineSpacing", 8).toHex(' '), Hex("000000000000f03f").toHex(' '));
     EXPECT_EQ(ValueAfter(results, "FontSize", 4).toHex(' '), Hex("00002041").toHex(' '));
 }
+
+// The help text's two example inputs are the rows of the two example files,
+// row for row, as the window shows them (the text area's stored value).
+TEST(HelpTextExamples, MatchTheExampleFilesRowForRow) {
+    const std::vector<fw::PropertyEntry> area = helpWnd::StoredList(QStringLiteral("EditField1")).Read();
+    const auto value = std::find_if(area.begin(), area.end(),
+                                    [](const fw::PropertyEntry& e) { return e.name == QLatin1String("Value"); });
+    ASSERT_NE(value, area.end());
+    const QStringList help = value->AsText().split(QStringLiteral("\r\n"));
+
+    // The examples are the runs of lines that hold tabs; the line before each
+    // run is its heading.
+    struct Run {
+        qsizetype heading;
+        QStringList rows;
+    };
+    std::vector<Run> runs;
+    for (qsizetype i = 0; i < help.size(); ++i) {
+        if (!help[i].contains(QLatin1Char('\t'))) continue;
+        if (i == 0 || !help[i - 1].contains(QLatin1Char('\t'))) runs.push_back({std::max<qsizetype>(i - 1, 0), {}});
+        runs.back().rows << help[i];
+    }
+    std::string found;
+    for (const Run& r : runs) {
+        found += "  " + std::to_string(r.rows.size()) + " rows after \"" + help[r.heading].toStdString() + "\"\n";
+    }
+    ASSERT_EQ(runs.size(), 2U) << "runs of tab-separated rows in the help text:\n" << found;
+
+    struct Example {
+        const char* what;
+        const char* file;
+        const char* heading;  // part of the heading line
+    };
+    const Example examples[] = {
+        {"first example", "example14.txt", "14 variables"},
+        {"second example", "example39.txt", "39 questionnaire variables"},
+    };
+    for (std::size_t k = 0; k < 2; ++k) {
+        const Example& ex = examples[k];
+        SCOPED_TRACE(ex.what);
+        const QString path = QStringLiteral(LUMIVAR_ANALYSIS_TEST_DATA "/") + QString::fromLatin1(ex.file);
+        const QStringList data = Lines(QString::fromUtf8(testsupport::ReadBytes(path)));
+        ASSERT_FALSE(data.isEmpty()) << path.toStdString();
+        EXPECT_TRUE(help[runs[k].heading].contains(QLatin1String(ex.heading)))
+            << "heading: " << help[runs[k].heading].toStdString();
+        EXPECT_EQ(runs[k].rows.size(), data.size()) << "rows in the help text's " << ex.what << " and in " << ex.file;
+        const std::string diff = LineDiff(data, runs[k].rows);
+        EXPECT_TRUE(diff.empty()) << "The help text's " << ex.what << " differs from " << ex.file << " (- row of "
+                                  << ex.file << ", + row of the help text):\n"
+                                  << diff;
+    }
+}
