@@ -2,11 +2,16 @@
 
 // Controls: the base classes, the numbered events and their binding.
 //
-// A control is created by its window's CreateControls0, registered with
-// Window::AddControl, set up from its stored list (SetProperties) and then
-// bound to the window's handler methods:
+// A window's CreateControls0 hands the descriptions of its controls (window.h,
+// ControlDescription) to Window::AddControls, which creates each control as
+// its class, registers it (Window::AddControl), sets it up from its stored
+// list (SetProperties) and then binds its events to the window's handler
+// methods that its description names:
 //
-//     fw::Bind(*VarFld(), fw::Event::KeyDown, this, &ControlWnd::VarFld_KeyDown);
+//     fw::Describe(ControlWnd::kVarFld, list)
+//         .On(fw::Event::KeyDown, &ControlWnd::VarFld_KeyDown)
+//
+// Each binding is made by fw::Bind (below).
 //
 // Handler signatures, by event:
 //     Open       void  (W::*)(Control&)                       every control
@@ -14,8 +19,8 @@
 //     Action     void  (W::*)(Control&)                       PushButton, Timer
 //     MouseDown  bool  (W::*)(Control&, int64 x, int64 y)     True = press consumed
 // where Control is the control's own class (fw::PushButton&, fw::Canvas& ...).
-// The member pointer is called through the window object, so an override in a
-// class derived from the window is what runs. Every delivery runs inside the
+// The member pointer is called through the window object, so for a virtual
+// handler an override in a class derived from the window is what runs. Every delivery runs inside the
 // guard (guard.h).
 
 #include "exceptions.h"

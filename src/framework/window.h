@@ -2,69 +2,28 @@
 
 // Windows.
 //
-// How a window class is written
-// -----------------------------
-//
-//     class ControlWnd : public fw::Window {
-//     public:
-//         // The current instance, created and built on first reference.
-//         static ControlWnd& Instance() {
-//             return fw::GetImplicitWindow<ControlWnd>(QStringLiteral("ControlWnd.ControlWnd"));
-//         }
-//
-//         // The window events the class handles, each bound to its handler:
-//         // the framework raises these and no others, and IsEventImplemented
-//         // answers from this table. Construction raises Layout, then
-//         // CreateControls, then AddMenuHandlers; then every control's Open
-//         // event, once all controls exist; then the window shows itself when
-//         // its stored Visible is True.
-//         ControlWnd() {
-//             HandleEvents(this, {.layout = &ControlWnd::Layout,
-//                                 .createControls = &ControlWnd::CreateControls0,
-//                                 .addMenuHandlers = &ControlWnd::AddMenuHandlers,
-//                                 .close = &ControlWnd::Event_Close});
-//         }
-//
-//         // Each control: its name, written once, with its class, and its
-//         // accessor (a nil Ref when the name is not registered; using a nil
-//         // Ref raises NilObjectException).
-//         static constexpr fw::ControlName<fw::TextField> kVarFld{"VarFld"};
-//         fw::Ref<fw::TextField> VarFld() const { return ControlAs(kVarFld); }
-//
-//         void Layout() override {
-//             SetMenuBar(MenuBar1::Instance());
-//             fw::SetProperties(*this, WindowList());       // a stored PropertyList
-//         }
-//         void CreateControls0() override { AddControls(ControlDescriptions()); }  // below
-//         void AddMenuHandlers() override {
-//             AddMenuHandler("FileQuit", this, &ControlWnd::FileQuit_Action);
-//         }
-//         void Event_Close() override { fw::Quit(0); }
-//
-//         // Handlers: the control comes first.
-//         virtual bool VarFld_KeyDown(fw::TextField& field, const QString& key);
-//         virtual bool FileQuit_Action();
-//     };
-//
-//     // The controls in creation order, each described once: its name and
-//     // class, its stored settings written as named values, and the handlers
-//     // its events are bound to.
-//     const std::vector<fw::ControlDescription>& ControlDescriptions() {
-//         static const std::vector<fw::ControlDescription> controls = {
-//             fw::Describe(ControlWnd::kVarFld,
-//                          fw::PropertyListBuilder()
-//                              .ControlHead(ControlWnd::kVarFld.ToString(),
-//                                           {.left = 149, .top = 124, .width = 60, .height = 20, .tabStop = true})
-//                              .Boolean("Enabled", true)
-//                              ...
-//                              .Build())
-//                 .On(fw::Event::KeyDown, &ControlWnd::VarFld_KeyDown),
-//         };
-//         return controls;
-//     }
-//
-// Adding a control is its name beside its accessor, one description in that
-// list, and its handler method.
+// How a window class is written: the program's own windows are the examples,
+// src/shell/controlwnd.h and .cpp in full and aboutwnd.h and .cpp in small.
+// A window class
+//   - derives from Window (the program's windows that carry its menu bar
+//     derive from MenuBarWindow, src/shell/menubar1.h);
+//   - gives its current instance through GetImplicitWindow with its class
+//     name (its static Instance());
+//   - sets its event table in its constructor (HandleEvents): the window
+//     events it handles, each bound to its handler. The framework raises these
+//     and no others, and IsEventImplemented answers from this table;
+//   - names each control once, as a ControlName constant with the control's
+//     class, beside the control's accessor (ControlAs: a nil Ref when the name
+//     is not registered);
+//   - keeps its controls' descriptions (ControlDescription, below) in one list
+//     in creation order, each with its stored settings and the handlers its
+//     events are bound to, and hands that list to AddControls in its
+//     CreateControls0;
+//   - applies its own stored settings in Layout (SetProperties, after setting
+//     what the list cannot hold: the menu bar, a backdrop).
+// Construction (Constructor) raises Layout, then CreateControls, then
+// AddMenuHandlers; then every control's Open event, once all controls exist;
+// then the window shows itself when its stored Visible is True.
 //
 // The framework owns implicit windows: a program keeps no reference to them and
 // asks GetImplicitWindow again when it needs the window. Closing a window hides
