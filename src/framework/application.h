@@ -4,10 +4,12 @@
 // code), the program's application object with its version data and shared
 // menu bar, and the process-wide services Quit and Beep.
 //
-// Start-up, as the program's start-up code does it (src/shell/startup.cpp):
+// Start-up in outline (src/shell/startup.cpp has all of it, with what happens
+// when a step raises):
 //
 //     fw::Runtime runtime(argc, argv);          // creates the Qt application
-//     ... early start-up: the file types, then the application object:
+//     ... early start-up: the high-DPI declaration, the file types, then the
+//     application object:
 //     auto app = std::make_unique<Lumivar>();
 //     app->Constructor();
 //     app->_x_SetVersionData(3, 1, 0, 0, 3, notice, "3.1", "Lumivar");

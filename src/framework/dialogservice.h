@@ -6,9 +6,10 @@
 
 namespace fw {
 
-// The modal dialogs that program code opens through the framework. The GUI
-// layer installs an implementation built on Qt's dialogs; tests and the
-// command-line probe install a scripted stand-in that answers them.
+// The modal dialogs that program code opens through the framework. The
+// runtime installs the implementation built on Qt's dialogs (qtdialogs.h)
+// unless another is installed already; the GUI tests install a scripted
+// stand-in that answers them.
 class DialogService {
 public:
     virtual ~DialogService() = default;

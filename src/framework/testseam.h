@@ -2,8 +2,8 @@
 
 // The framework's test seam: what the tests, the benchmarks and their
 // stand-ins may observe or provoke, and program code has no business with.
-// Program code never includes this header; only the tests, the benchmarks
-// and the framework's own sources that define these functions do.
+// Program code never includes this header; only the tests and the
+// framework's own sources that define these functions do.
 
 #include <cstddef>
 
