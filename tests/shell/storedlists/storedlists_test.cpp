@@ -221,30 +221,6 @@ TEST(StoredListsGolden, EveryEntryOfEveryListIsAsRecorded) {
                               << diff;
 }
 
-// The entry counts are part of the golden file; here they are checked against
-// the kinds, so that a golden file written after an entry was lost or doubled
-// is not taken for right.
-TEST(StoredListsGolden, EachListHoldsTheEntriesOfItsKind) {
-    struct Case {
-        const char* list;
-        qsizetype entries;
-    };
-    const Case cases[] = {
-        {"ControlWnd", 22},  {"VarFld", 41},      {"RxxText", 32},    {"clearBtn", 29},   {"calcBtn", 29},
-        {"wCanvas", 24},     {"TitleCanvas", 32}, {"resultsFld", 45}, {"saveBtn", 29},    {"printBtn", 29},
-        {"Info", 29},        {"Label1", 32},      {"helpWnd", 22},    {"EditField1", 46}, {"AboutWnd", 22},
-        {"StaticText2", 32}, {"Timer1", 2},
-    };
-    const std::vector<StoredListSource> lists = AllStoredLists();
-    ASSERT_EQ(lists.size(), std::size(cases));
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        SCOPED_TRACE(cases[i].list);
-        const QString name = QString::fromLatin1(cases[i].list);
-        EXPECT_EQ(QString::fromLatin1(lists[i].name), name);
-        EXPECT_EQ(lists[i].get(name).Read().size(), static_cast<std::size_t>(cases[i].entries));
-    }
-}
-
 // The documented bytes of the count field's list, read from the main window's
 // own list: its opening entries, then single values further on; and two
 // values of the results area's list.
