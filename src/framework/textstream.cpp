@@ -257,6 +257,9 @@ void TextInputStream::DetectEncoding(std::int64_t linesToRead) {
 void TextInputStream::Decode(const char* data, qsizetype size) {
     switch (encoding_) {
     case Encoding::Utf8: {
+        // The decoder gets whole characters only: the bytes of one cut by the
+        // end of the chunk wait in pending_ for the rest, and at the end of
+        // the file an incomplete one is still there to be replaced.
         QByteArray bytes;
         const char* begin = data;
         if (!pending_.isEmpty()) {
@@ -266,7 +269,7 @@ void TextInputStream::Decode(const char* data, qsizetype size) {
             size = bytes.size();
         }
         const qsizetype complete = Utf8CompletePrefix(begin, size);
-        buffer_ += QString::fromUtf8(begin, complete);
+        buffer_ += utf8_.decode(QByteArrayView(begin, complete));
         pending_ = QByteArray(begin + complete, size - complete);
         break;
     }
@@ -321,7 +324,8 @@ void TextInputStream::Decode(const char* data, qsizetype size) {
 }
 
 void TextInputStream::FlushDecoder() {
-    // Whatever is left at the end is an incomplete character.
+    // Whatever is left at the end is an incomplete character, which becomes
+    // U+FFFD.
     if (encoding_ == Encoding::Utf8 && !pending_.isEmpty()) buffer_ += QString::fromUtf8(pending_);
     if (encoding_ != Encoding::Utf8 && (!pending_.isEmpty() || highSurrogate_ != 0)) {
         buffer_ += QChar(QChar::ReplacementCharacter);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstdint>
 #include <limits>
@@ -71,6 +72,10 @@ private:
     QFile file_;        // the file, elsewhere
     QByteArray chunk_;  // bytes of the current read
     Encoding encoding_ = Encoding::Utf8;
+    // UTF-8: one decoder for the whole file, so that a U+FEFF starting a
+    // chunk is kept like any other character (the byte-order mark at the
+    // start of the file is skipped before decoding).
+    QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
     QByteArray pending_;          // bytes of a character cut by a chunk boundary
     char16_t highSurrogate_ = 0;  // UTF-16: a high surrogate waiting for its partner
     QString buffer_;              // decoded text not yet returned

@@ -30,8 +30,9 @@ QStringList ReadAll(const QString& path, TextInputStream::Encoding* encoding = n
     return lines;
 }
 
-QByteArray Utf16(const QString& text, bool little) {
-    QByteArray bytes = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+// The text as UTF-16 of that byte order, after a byte-order mark unless `mark` is false.
+QByteArray Utf16(const QString& text, bool little, bool mark = true) {
+    QByteArray bytes = !mark ? QByteArray() : little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
     for (QChar c : text) {
         const char hi = static_cast<char>(c.unicode() >> 8);
         const char lo = static_cast<char>(c.unicode() & 0xFF);
@@ -82,6 +83,53 @@ TEST(TextInputStream, CrLfAndCharactersSplitAcrossReadChunks) {
     EXPECT_EQ(encoding, TextInputStream::Encoding::Utf8);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].right(2), QString::fromUtf16(u"\u00E9z"));
+}
+
+// A character whose first byte is the last byte of a read chunk, or the first
+// of the next one, or anything between: decoding goes on across chunks as if
+// there were none. The chunk is 64 KiB of the file after its byte-order mark.
+TEST(TextInputStream, CharactersAtAReadChunkBoundaryAreReadWhole) {
+    TempFolder folder;
+    using Encoding = TextInputStream::Encoding;
+    const qsizetype chunk = 64 * 1024;
+    struct Form {
+        const char* what;
+        Encoding encoding;
+        QByteArray mark;
+        std::function<QByteArray(const QString&)> encode;
+    };
+    const Form forms[] = {
+        {"UTF-8", Encoding::Utf8, {}, [](const QString& t) { return t.toUtf8(); }},
+        {"UTF-8 with BOM", Encoding::Utf8, "\xEF\xBB\xBF", [](const QString& t) { return t.toUtf8(); }},
+        {"UTF-16 LE", Encoding::Utf16LE, "\xFF\xFE", [](const QString& t) { return Utf16(t, true, false); }},
+        {"UTF-16 BE", Encoding::Utf16BE, "\xFE\xFF", [](const QString& t) { return Utf16(t, false, false); }},
+        {"UTF-16 LE without BOM", Encoding::Utf16LE, {}, [](const QString& t) { return Utf16(t, true, false); }},
+    };
+    // U+FEFF is a byte-order mark only at the start of the file; a line of
+    // nothing else after a CR still ends with its own LF.
+    // (QString::fromUtf16 would drop a leading U+FEFF.)
+    const QString characters[] = {QString(QChar(0xFEFF)), QString::fromUtf16(u"\u00E9"), QString::fromUtf16(u"\u20AC"),
+                                  QString::fromUtf16(u"\U0001F600")};
+    for (const Form& form : forms) {
+        const qsizetype unit = form.encode(QStringLiteral("x")).size();
+        for (const QString& c : characters) {
+            const qsizetype size = form.encode(c).size();
+            for (qsizetype before = 0; before < size; before += unit) {
+                SCOPED_TRACE(testing::Message() << form.what << ", U+" << std::hex << c.toUcs4().first() << std::dec
+                                                << ", " << before << " bytes before the boundary");
+                // The character starts `before` bytes ahead of the end of the first chunk.
+                const QString filler((chunk - before) / unit - 1, QLatin1Char('x'));
+                const QByteArray bytes =
+                    form.mark + form.encode(filler + QLatin1Char('\r') + c + QStringLiteral("\nend"));
+                ASSERT_EQ(bytes.indexOf(form.encode(c), form.mark.size()), form.mark.size() + chunk - before);
+                TextInputStream::Encoding encoding{};
+                const QStringList lines = ReadAll(folder.Write(QStringLiteral("edge.txt"), bytes), &encoding);
+                EXPECT_EQ(encoding, form.encoding);
+                EXPECT_TRUE(lines.value(0) == filler) << lines.value(0).size() << " characters";
+                EXPECT_EQ(lines.mid(1), (QStringList{c, "end"}));
+            }
+        }
+    }
 }
 
 TEST(TextInputStream, DecidesTheEncodingPerFile) {
@@ -171,6 +219,13 @@ TEST(TextInputStream, OnlyTheLinesToBeReadDecideTheEncoding) {
         EXPECT_EQ(stream->DetectedEncoding(), c.encoding) << c.lines;
         EXPECT_EQ(stream->ReadLine(), c.first) << c.lines;
     }
+    // Later lines are read as UTF-8 all the same; a character cut off by the
+    // end of the file becomes U+FFFD.
+    auto stream =
+        TextInputStream::Open(fw::FolderItem(folder.Write(QStringLiteral("cut.txt"), "a\nb\xE2\x82\xAC\xC3")), 1);
+    EXPECT_EQ(stream->DetectedEncoding(), TextInputStream::Encoding::Utf8);
+    EXPECT_EQ(stream->ReadLine(), QStringLiteral("a"));
+    EXPECT_EQ(stream->ReadLine(), QString::fromUtf16(u"b\u20AC\uFFFD"));
 }
 
 TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsReadByTheNulBytesOfItsFirstLine) {
