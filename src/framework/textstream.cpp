@@ -94,20 +94,57 @@ qsizetype Utf8CompletePrefix(const char* data, qsizetype size) {
     return size;
 }
 
-// A UTF-16 file without a byte-order mark: its first line has a NUL in
-// every other byte (ASCII text in UTF-16). The bytes before the first CR or
-// LF byte decide; in big-endian order the NUL of the line end belongs to them.
-std::optional<TextInputStream::Encoding> Utf16WithoutMark(const unsigned char* data, qsizetype size) {
-    qsizetype end = 0;
-    while (end < size && end < 4096 && data[end] != '\n' && data[end] != '\r') ++end;
-    if (end < 2) return std::nullopt;
-    bool evenZero = true;
-    bool oddZero = true;
-    for (qsizetype i = 0; i < end; ++i) {
-        if (data[i] != 0) (i % 2 == 0 ? evenZero : oddZero) = false;
+// The bytes as UTF-16 units of one byte order, up to the end of `lines`
+// lines (a CR LF is one line end) or of the bytes.
+struct Utf16Reading {
+    qsizetype units = 0;
+    qsizetype latin = 0;     // units U+0001..U+00FF: tabs, digits, points, Latin letters
+    qsizetype lineEnds = 0;  // units U+000A and U+000D
+    bool endBytes = false;   // bytes 0A or 0D occur at all
+};
+
+Utf16Reading ReadAsUtf16(const unsigned char* data, qsizetype size, bool little, std::int64_t lines) {
+    Utf16Reading reading;
+    std::int64_t ended = 0;
+    bool afterCr = false;
+    for (qsizetype i = 0; i + 1 < size; i += 2) {
+        const unsigned unit = little ? (data[i] | (data[i + 1] << 8)) : ((data[i] << 8) | data[i + 1]);
+        const bool lf = unit == '\n';
+        if (ended >= lines && !(lf && afterCr)) break;
+        ++reading.units;
+        if (unit != 0 && unit <= 0xFF) ++reading.latin;
+        for (const unsigned char b : {data[i], data[i + 1]}) {
+            if (b == '\n' || b == '\r') reading.endBytes = true;
+        }
+        if (lf || unit == '\r') {
+            ++reading.lineEnds;
+            if (!(lf && afterCr)) ++ended;
+            afterCr = !lf;
+        } else {
+            afterCr = false;
+        }
     }
-    if (oddZero && !evenZero) return TextInputStream::Encoding::Utf16LE;
-    if (evenZero && !oddZero) return TextInputStream::Encoding::Utf16BE;
+    return reading;
+}
+
+// A UTF-16 file without a byte-order mark, recognised from the bytes of the
+// lines that will be read, as far as they lie in `data`. Read in the right
+// byte order, such text has its line ends as whole units and mostly units of
+// the Latin-1 range, even when a line is empty or holds characters beyond
+// it: tabs, digits and points are in that range. Read in the wrong order, or
+// as text of single bytes, hardly any unit is: a NUL byte in UTF-8 or
+// Windows-1252 text is a rare fault, and its line ends are single bytes.
+std::optional<TextInputStream::Encoding> Utf16WithoutMark(const unsigned char* data, qsizetype size,
+                                                          std::int64_t lines) {
+    const auto fits = [](const Utf16Reading& r) { return r.latin * 2 > r.units && (r.lineEnds > 0 || !r.endBytes); };
+    const Utf16Reading little = ReadAsUtf16(data, size, true, lines);
+    const Utf16Reading big = ReadAsUtf16(data, size, false, lines);
+    // Both can fit only when they cover different bytes; the larger share of
+    // Latin-1 units decides.
+    if (fits(little) && (!fits(big) || little.latin * big.units >= big.latin * little.units)) {
+        return TextInputStream::Encoding::Utf16LE;
+    }
+    if (fits(big)) return TextInputStream::Encoding::Utf16BE;
     return std::nullopt;
 }
 
@@ -219,7 +256,8 @@ void TextInputStream::DetectEncoding(std::int64_t linesToRead) {
     } else if (got >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         encoding_ = Encoding::Utf8;
         start = 3;
-    } else if (const std::optional<Encoding> utf16 = Utf16WithoutMark(bytes, static_cast<qsizetype>(got))) {
+    } else if (const std::optional<Encoding> utf16 =
+                   Utf16WithoutMark(bytes, static_cast<qsizetype>(got), linesToRead)) {
         encoding_ = *utf16;
     } else {
         // No mark: UTF-8 when every byte of the lines that will be read

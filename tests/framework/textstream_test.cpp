@@ -228,15 +228,49 @@ TEST(TextInputStream, OnlyTheLinesToBeReadDecideTheEncoding) {
     EXPECT_EQ(stream->ReadLine(), QString::fromUtf16(u"b\u20AC\uFFFD"));
 }
 
-TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsReadByTheNulBytesOfItsFirstLine) {
+// UTF-16 without a byte-order mark reads like its UTF-8 twin, whatever its
+// first line holds; text of single bytes with a stray NUL stays what it is.
+TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
     TempFolder folder;
-    const QString text = QStringLiteral("IN\tVC\t.733\t.348\r\nVO\tVC\t.755\t.462");
-    for (const bool little : {true, false}) {
+    using Encoding = TextInputStream::Encoding;
+    const QString rows = QStringLiteral("IN\tVC\t.733\t.348\r\nVO\tVC\t.755\t.462");
+    const QString texts[] = {
+        rows,
+        QStringLiteral("\r\n") + rows,  // an empty first line
+        QStringLiteral("\n\n") + rows,
+        QString::fromUtf16(u"\u039B\u03CC\u03B3\u03BF\u03C2\t\u0393\t.5\t.4\n") + rows,  // Greek
+        QString::fromUtf16(u"\u5FC3\u7406\u5B66\t\u56E0\u5B50\u4E00\t.5\t.4\n") + rows,  // CJK
+        QString::fromUtf16(u"\U0001F600\t\u0100\u3000\t.5\t.4\r") + rows,                // units with a zero byte
+        QString::fromUtf16(u"\u010D\u010D\u010D\t\u010A\t.5\t.4\n") + rows,              // 0D and 0A bytes inside units
+    };
+    for (const QString& text : texts) {
+        const QString twin = folder.Write(QStringLiteral("utf8.txt"), text.toUtf8());
+        const QStringList expected = ReadAll(twin);
+        for (const bool little : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (little ? "LE: " : "BE: ") << text.left(12).toStdString());
+            TextInputStream::Encoding encoding{};
+            EXPECT_EQ(ReadAll(folder.Write(QStringLiteral("u16.txt"), Utf16(text, little, false)), &encoding),
+                      expected);
+            EXPECT_EQ(encoding, little ? Encoding::Utf16LE : Encoding::Utf16BE);
+        }
+    }
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        Encoding encoding;
+    };
+    const Case singleBytes[] = {
+        {"UTF-8 with a NUL", QByteArray("a\0b\nc\td\n", 8), Encoding::Utf8},
+        {"UTF-8 with a NUL before its line end", QByteArray("ab\0\ncd\0\n", 8), Encoding::Utf8},
+        {"Windows-1252 with a NUL", QByteArray("\xE9\0\t.5\n", 6), Encoding::Windows1252},
+        {"no NUL at all", QByteArray("IN\tVC\t.733\t.348\n"), Encoding::Utf8},
+    };
+    for (const Case& c : singleBytes) {
         TextInputStream::Encoding encoding{};
-        const QStringList lines =
-            ReadAll(folder.Write(QStringLiteral("u16.txt"), Utf16(text, little).mid(2)), &encoding);
-        EXPECT_EQ(encoding, little ? TextInputStream::Encoding::Utf16LE : TextInputStream::Encoding::Utf16BE);
-        EXPECT_EQ(lines, (QStringList{"IN\tVC\t.733\t.348", "VO\tVC\t.755\t.462"}));
+        const QStringList lines = ReadAll(folder.Write(QStringLiteral("bytes.txt"), c.bytes), &encoding);
+        EXPECT_EQ(encoding, c.encoding) << c.what;
+        EXPECT_EQ(lines.join(QLatin1Char('\n')).size(), c.bytes.size() - 1) << c.what;  // each byte one character
     }
 }
 
