@@ -170,13 +170,19 @@ std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item, s
 #ifdef Q_OS_UNIX
     // Opened without blocking, so that a FIFO nobody writes to cannot hang
     // the program; only a regular file is read.
+    const auto notRegular = [&openFailed](mode_t mode) {
+        return openFailed(QStringLiteral("it is %1, not a regular file").arg(detail::FileKindText(mode)),
+                          S_ISDIR(mode) ? EISDIR : EINVAL);
+    };
     const QByteArray path = QFile::encodeName(item.Path());
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat info {};
     if (fd < 0) {
+        // A socket cannot be opened at all (ENXIO); say what it is.
         const int error = errno;
+        if (::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode)) throw notRegular(info.st_mode);
         throw openFailed(detail::ErrorText(error), error);
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
@@ -184,8 +190,7 @@ std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item, s
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw openFailed(QStringLiteral("it is %1, not a regular file").arg(detail::FileKindText(info.st_mode)),
-                         S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        throw notRegular(info.st_mode);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -366,6 +371,28 @@ TEST(TextInputStream, OpenFailuresNameTheFile) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("\"folder.txt\""))) << e.Message().toStdString();
         EXPECT_NE(e.ErrorNumber(), 0);
     }
+}
+
+// A socket cannot be opened at all, unlike a FIFO or a device; the message
+// still says what it is.
+TEST(TextInputStream, ASocketIsRefusedAsASocket) {
+    TempFolder folder;
+    const QByteArray path = QFile::encodeName(folder.Path(QStringLiteral("loadings.sock")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    try {
+        TextInputStream::Open(fw::FolderItem(QFile::decodeName(path)));
+        ADD_FAILURE() << "opened a socket";
+    } catch (const fw::IOException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The file \"loadings.sock\" could not be opened: it is a socket, not a "
+                                              "regular file."));
+    }
+    ::close(s);
 }
 
 TEST(TextInputStream, NothingCanBeReadAfterClose) {
