@@ -1,5 +1,6 @@
 #include "loadingfile.h"
 
+#include "exceptions.h"
 #include "text.h"
 #include "textstream.h"
 
@@ -12,6 +13,14 @@ QString LoadingFile::Read(const fw::FolderItemPtr& item, LoadingTable& table) {
     auto stream = fw::TextInputStream::Open(*item, table.Count());
     for (std::int64_t i = 0; i < table.Count(); ++i) {
         const QString line = stream->ReadLine();
+        if (line.contains(QChar(0))) {
+            // Text of loadings never holds one; a spreadsheet or another
+            // binary file chosen by mistake does.
+            throw fw::IOException(
+                QStringLiteral("The file \"%1\" could not be read: line %2 holds a NUL character; it is not a text "
+                               "file of loadings.")
+                    .arg(name, QString::number(i + 1)));
+        }
         LoadingRow& row = table.Row(i);
         row.variable = fw::NthField(line, tab, 1);
         row.group = fw::NthField(line, tab, 2);

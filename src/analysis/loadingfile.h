@@ -16,8 +16,9 @@ public:
     // Reads the first table.Count() lines of the chosen file into the table
     // and gives the file's name without its folder. A nil item (the dialog was
     // cancelled) or a file that no longer exists leaves every row empty and
-    // gives "". Raises fw::IOException when the file cannot be opened or has
-    // fewer lines than the table has rows.
+    // gives "". Raises fw::IOException when the file cannot be opened, has
+    // fewer lines than the table has rows, or one of those lines holds a NUL
+    // character (it is then no text file of loadings).
     static QString Read(const fw::FolderItemPtr& item, LoadingTable& table);
 };
 

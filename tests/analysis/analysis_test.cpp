@@ -2,6 +2,7 @@
 #include "bifactorindices.h"
 #include "date.h"
 #include "exceptions.h"
+#include "loadingfile.h"
 #include "loadingtable.h"
 #include "product.h"
 #include "recordinghost.h"
@@ -358,16 +359,96 @@ TEST_F(AnalysisRun, ABinaryFileEndsTheRunCleanly) {
         RecordingHost host(QString::fromLatin1(count), path);
         try {
             analysis::RunAnalysis(host);
-            // Either a complete report or a rejection of the groups.
-            if (host.buttonCalls == kRunComplete) {
-                EXPECT_TRUE(host.results.endsWith(Notice() + kCrLf));
-            } else {
-                EXPECT_EQ(host.messages.size(), 1);
-                EXPECT_TRUE(host.pieces.isEmpty());
-            }
+            ADD_FAILURE() << "a binary file was read as loadings";
         } catch (const fw::IOException& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"binary.bin\"")));
+            // Its first byte is a NUL.
+            EXPECT_EQ(e.Message(), QStringLiteral("The file \"binary.bin\" could not be read: line 1 holds a NUL "
+                                                  "character; it is not a text file of loadings."));
+        }
+        EXPECT_TRUE(host.pieces.isEmpty());
+        EXPECT_EQ(host.buttonCalls, kRunInProgress);
+    }
+}
+
+// A NUL character in a line that is read means the file is no text of
+// loadings (a spreadsheet, say), whatever its encoding; lines after those
+// read do not matter.
+TEST_F(AnalysisRun, ALineHoldingANulIsRefusedWithItsNumber) {
+    const QByteArray rows("a\tX\t.5\t.4\nb\tY\t.6\t.3\nc\tX\t.7\t.2\n");
+    QByteArray nulInUtf16("\xFF\xFE", 2);
+    for (const QChar c : QString::fromLatin1(rows) + QChar(0) + QStringLiteral("\n")) {
+        nulInUtf16.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+    }
+    QByteArray compoundDocument("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");  // how a binary spreadsheet starts
+    compoundDocument += QByteArray(504, '\0') + rows;
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* count;
+        int line;  // 0: read without complaint
+    };
+    const Case cases[] = {
+        {"in a name", QByteArray("a\tX\t.5\t.4\nb\0\tY\t.6\t.3\nc\tX\t.7\t.2\n", 19), "3", 2},
+        {"in the last field", rows + QByteArray("d\tY\t.5\t.4\0\n", 11), "4", 4},
+        {"a lone NUL", rows + QByteArray("\0", 1), "4", 4},
+        {"after the lines read", rows + QByteArray("d\tY\t.5\t.4\0\n", 11), "3", 0},
+        {"UTF-16 with a mark", nulInUtf16, "4", 4},
+        {"a binary spreadsheet", compoundDocument, "3", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHost host(QString::fromLatin1(c.count), folder.Write(QStringLiteral("nul.txt"), c.bytes));
+        try {
+            EXPECT_EQ(analysis::RunAnalysis(host), RunOutcome::ReportComplete);
+            EXPECT_EQ(c.line, 0) << "read without complaint";
+        } catch (const fw::IOException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The file \"nul.txt\" could not be read: line %1 holds a NUL "
+                                                  "character; it is not a text file of loadings.")
+                                       .arg(c.line));
             EXPECT_TRUE(host.pieces.isEmpty());
+        }
+    }
+}
+
+// UTF-16 without a byte-order mark gives the report of the same text in
+// UTF-8, whatever its first line holds.
+TEST_F(AnalysisRun, Utf16WithoutAByteOrderMarkGivesTheReportOfItsUtf8Twin) {
+    const QString example = QString::fromUtf8(testsupport::ReadBytes(DataPath("example14.txt")));
+    struct Case {
+        const char* what;
+        QString text;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"as it is", example, "14"},
+        {"an empty first line", QStringLiteral("\r\n") + example, "15"},
+        {"a Greek first line", QString::fromUtf16(u"\u039B\u03CC\u03B3\u03BF\u03C2\t\u0393\t.5\t.4\n") + example, "15"},
+        {"a Chinese first line", QString::fromUtf16(u"\u5FC3\u7406\u5B66\t\u56E0\u5B50\t.5\t.4\n") + example, "15"},
+    };
+    // The report after its date and file lines.
+    const auto body = [](const QString& report) {
+        const QString rest = WithoutDateLine(report);
+        return rest.mid(rest.indexOf(kCrLf) + 2);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString count = QString::fromLatin1(c.count);
+        const RecordingHost twin = Run(count, folder.Write(QStringLiteral("utf8.txt"), c.text.toUtf8()));
+        ASSERT_EQ(twin.buttonCalls, kRunComplete);
+        for (const bool little : {true, false}) {
+            SCOPED_TRACE(little ? "LE" : "BE");
+            QByteArray bytes;
+            for (const QChar ch : c.text) {
+                const auto high = static_cast<char>(ch.unicode() >> 8);
+                const auto low = static_cast<char>(ch.unicode() & 0xFF);
+                if (little) {
+                    bytes.append(low).append(high);
+                } else {
+                    bytes.append(high).append(low);
+                }
+            }
+            const RecordingHost host = Run(count, folder.Write(QStringLiteral("utf16.txt"), bytes));
+            EXPECT_EQ(body(host.results), body(twin.results));
         }
     }
 }
