@@ -14,12 +14,12 @@ BifactorIndices ComputeIndices(const LoadingTable& table, std::vector<GroupFacto
     result.variables.resize(static_cast<std::size_t>(n));
     ModelIndices& m = result.model;
 
-    // Loadings as numbers, read once per row.
+    // The loadings' values, as read from the file.
     std::vector<double> g(static_cast<std::size_t>(n));
     std::vector<double> s(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i) {
-        g[static_cast<std::size_t>(i)] = fw::Val(table.Row(i).general);
-        s[static_cast<std::size_t>(i)] = fw::Val(table.Row(i).groupLoading);
+        g[static_cast<std::size_t>(i)] = table.Row(i).general.value;
+        s[static_cast<std::size_t>(i)] = table.Row(i).groupLoading.value;
     }
 
     // Communality, uniqueness and the general factor's A.

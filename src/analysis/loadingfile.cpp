@@ -21,11 +21,13 @@ QString LoadingFile::Read(const fw::FolderItemPtr& item, LoadingTable& table) {
                                "file of loadings.")
                     .arg(name, QString::number(i + 1)));
         }
+        // Only what the run uses is kept, so that memory follows the number
+        // of rows, not the length of the lines.
         LoadingRow& row = table.Row(i);
-        row.variable = fw::NthField(line, tab, 1);
-        row.group = fw::NthField(line, tab, 2);
-        row.general = fw::NthField(line, tab, 3);
-        row.groupLoading = fw::NthField(line, tab, 4);
+        row.variable = fw::Left(fw::NthField(line, tab, 1), kNameLength);
+        row.group = fw::Left(fw::NthField(line, tab, 2), kNameLength);
+        row.general = Loading::FromField(fw::NthField(line, tab, 3));
+        row.groupLoading = Loading::FromField(fw::NthField(line, tab, 4));
     }
     stream->Close();
     return name;

@@ -10,7 +10,8 @@ namespace analysis {
 // The input file of the analysis: plain text, one variable per line, no
 // header line; each line holds, separated by tabs, the variable name, the
 // group-factor name, the general loading and the group loading. Fields after
-// the fourth are ignored and nothing is trimmed.
+// the fourth are ignored and nothing is trimmed. Of each line the table keeps
+// the names cut to kNameLength characters and the loadings as Loading values.
 class LoadingFile {
 public:
     // Reads the first table.Count() lines of the chosen file into the table

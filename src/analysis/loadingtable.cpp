@@ -17,10 +17,14 @@ struct TextHash {
 };
 }  // namespace
 
+Loading Loading::FromField(const QString& field) {
+    return Loading{fw::Left(field, kLoadingTextLength), fw::Val(field)};
+}
+
 void LoadingTable::CutNames() {
     for (LoadingRow& row : rows_) {
-        row.variable = fw::Left(row.variable, 8);
-        row.group = fw::Left(row.group, 8);
+        row.variable = fw::Left(row.variable, kNameLength);
+        row.group = fw::Left(row.group, kNameLength);
         row.factor = 0;
     }
 }

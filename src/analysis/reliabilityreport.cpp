@@ -89,9 +89,9 @@ void ReliabilityReport::WriteHeaderAndVariables(const fw::Date& date, const QStr
         line.reserve(9 * 10 * 2 + 2);  // room for characters outside the BMP
         AppendCell(line, row.variable, 10);
         AppendCell(line, row.group, 10);
-        AppendCell(line, row.general, 10);
+        AppendCell(line, row.general.text, kLoadingTextLength);
         AppendNumberCell(line, v.g2, 10);
-        AppendCell(line, row.groupLoading, 10);
+        AppendCell(line, row.groupLoading.text, kLoadingTextLength);
         AppendNumberCell(line, v.s2, 10);
         AppendNumberCell(line, v.h2, 10);
         AppendNumberCell(line, v.u2, 10);

@@ -453,6 +453,51 @@ TEST_F(AnalysisRun, Utf16WithoutAByteOrderMarkGivesTheReportOfItsUtf8Twin) {
     }
 }
 
+// A row keeps the names cut to 8 characters and of each loading its first 10
+// characters and its value, however long the fields are; the value is that of
+// the whole field, the characters are the ones printed.
+TEST(LoadingFile, RowsKeepOnlyWhatTheRunUses) {
+    TempFolder folder;
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    const QString padding(1024 * 1024, QLatin1Char(' '));
+    const QString lines[] = {
+        QStringLiteral("a\tX\t.5\t.3") + padding,
+        QStringLiteral("VariableNameLong\tGroupNameLong\t0.") + QString(1000, QLatin1Char('0')) +
+            QStringLiteral("5e1001\t-.25e1xyz"),
+        smile.repeated(12) + QLatin1Char('\t') + smile.repeated(9) + QLatin1Char('\t') + smile.repeated(11) +
+            QStringLiteral("\t  .75"),
+        QStringLiteral("onlyname"),
+    };
+    struct Row {
+        QString variable, group, generalText;
+        double general;
+        QString groupText;
+        double group_;
+    };
+    const Row expected[] = {
+        {"a", "X", ".5", 0.5, ".3        ", 0.3},
+        {"Variable", "GroupNam", "0.00000000", 5.0, "-.25e1xyz", -2.5},
+        {smile.repeated(8), smile.repeated(8), smile.repeated(10), 0.0, "  .75", 0.75},
+        {"onlyname", "", "", 0.0, "", 0.0},
+    };
+    QString text;
+    for (const QString& line : lines) text += line + QLatin1Char('\n');
+    analysis::LoadingTable table(4);
+    EXPECT_EQ(analysis::LoadingFile::Read(
+                  std::make_shared<fw::FolderItem>(folder.Write(QStringLiteral("long.txt"), text.toUtf8())), table),
+              QStringLiteral("long.txt"));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i + 1);
+        const analysis::LoadingRow& row = table.Row(i);
+        EXPECT_EQ(row.variable, expected[i].variable);
+        EXPECT_EQ(row.group, expected[i].group);
+        EXPECT_EQ(row.general.text, expected[i].generalText);
+        EXPECT_EQ(row.general.value, expected[i].general);
+        EXPECT_EQ(row.groupLoading.text, expected[i].groupText);
+        EXPECT_EQ(row.groupLoading.value, expected[i].group_);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Grouping
 
@@ -507,8 +552,8 @@ analysis::LoadingTable TableOf(const std::vector<std::array<const char*, 3>>& ro
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto& row = table.Row(static_cast<std::int64_t>(i));
         row.group = QString::fromLatin1(rows[i][0]);
-        row.general = QString::fromLatin1(rows[i][1]);
-        row.groupLoading = QString::fromLatin1(rows[i][2]);
+        row.general = analysis::Loading::FromField(QString::fromLatin1(rows[i][1]));
+        row.groupLoading = analysis::Loading::FromField(QString::fromLatin1(rows[i][2]));
     }
     return table;
 }
@@ -519,8 +564,8 @@ TEST(BifactorIndices, IntermediateValuesOfTheFourteenVariableExample) {
     for (int i = 0; i < 14; ++i) {
         const QString line = stream->ReadLine();
         table.Row(i).group = fw::NthField(line, QStringLiteral("\t"), 2);
-        table.Row(i).general = fw::NthField(line, QStringLiteral("\t"), 3);
-        table.Row(i).groupLoading = fw::NthField(line, QStringLiteral("\t"), 4);
+        table.Row(i).general = analysis::Loading::FromField(fw::NthField(line, QStringLiteral("\t"), 3));
+        table.Row(i).groupLoading = analysis::Loading::FromField(fw::NthField(line, QStringLiteral("\t"), 4));
     }
     auto groups = table.IdentifyGroups();
     const auto indices = analysis::ComputeIndices(table, groups);
