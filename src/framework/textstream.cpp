@@ -242,10 +242,10 @@ void TextInputStream::ThrowReadError(const QString& reason) const {
 }
 
 void TextInputStream::ThrowLineTooLong(std::int64_t line) const {
-    throw IOException(QStringLiteral("The file %1 could not be read: line %2 is longer than %3 MiB.")
-                          .arg(detail::Quoted(name_))
-                          .arg(line)
-                          .arg(kMaxLineLength / (1024 * 1024)));
+    // One arg() call for all: a "%1" in the file's name stays as it is.
+    throw IOException(
+        QStringLiteral("The file %1 could not be read: line %2 is longer than %3 MiB.")
+            .arg(detail::Quoted(name_), QString::number(line), QString::number(kMaxLineLength / (1024 * 1024))));
 }
 
 void TextInputStream::DetectEncoding(std::int64_t linesToRead) {
@@ -429,8 +429,7 @@ QString TextInputStream::ReadLine() {
                                   : linesRead_ == 1 ? QStringLiteral("has only 1 line")
                                                     : QStringLiteral("has only %1 lines").arg(linesRead_);
             throw IOException(QStringLiteral("The file %1 %2; line %3 could not be read.")
-                                  .arg(detail::Quoted(name_), count)
-                                  .arg(linesRead_ + 1));
+                                  .arg(detail::Quoted(name_), count, QString::number(linesRead_ + 1)));
         }
         Fill();
     }

@@ -352,6 +352,15 @@ TEST(TextInputStream, ReadingPastTheLastLineNamesTheFileAndItsLength) {
         // It keeps saying so.
         EXPECT_THROW(stream->ReadLine(), fw::IOException);
     }
+    // A name that holds a place marker of the message's own is shown as it is.
+    auto stream = TextInputStream::Open(fw::FolderItem(folder.Write(QStringLiteral("data%1.txt"), "one\n")));
+    stream->ReadLine();
+    try {
+        stream->ReadLine();
+        ADD_FAILURE() << "no exception after the last line";
+    } catch (const fw::IOException& e) {
+        EXPECT_EQ(e.Message().toStdString(), "The file \"data%1.txt\" has only 1 line; line 2 could not be read.");
+    }
 }
 
 TEST(TextInputStream, OpenFailuresNameTheFile) {
