@@ -437,17 +437,8 @@ TEST_F(AnalysisRun, Utf16WithoutAByteOrderMarkGivesTheReportOfItsUtf8Twin) {
         ASSERT_EQ(twin.buttonCalls, kRunComplete);
         for (const bool little : {true, false}) {
             SCOPED_TRACE(little ? "LE" : "BE");
-            QByteArray bytes;
-            for (const QChar ch : c.text) {
-                const auto high = static_cast<char>(ch.unicode() >> 8);
-                const auto low = static_cast<char>(ch.unicode() & 0xFF);
-                if (little) {
-                    bytes.append(low).append(high);
-                } else {
-                    bytes.append(high).append(low);
-                }
-            }
-            const RecordingHost host = Run(count, folder.Write(QStringLiteral("utf16.txt"), bytes));
+            const RecordingHost host =
+                Run(count, folder.Write(QStringLiteral("utf16.txt"), testsupport::Utf16(c.text, little, false)));
             EXPECT_EQ(body(host.results), body(twin.results));
         }
     }

@@ -17,6 +17,7 @@ namespace {
 
 using fw::TextInputStream;
 using testsupport::TempFolder;
+using testsupport::Utf16;
 
 // Reads every line of the file; the read past the last line must raise.
 QStringList ReadAll(const QString& path, TextInputStream::Encoding* encoding = nullptr) {
@@ -33,21 +34,6 @@ QStringList ReadAll(const QString& path, TextInputStream::Encoding* encoding = n
     }
     stream->Close();
     return lines;
-}
-
-// The text as UTF-16 of that byte order, after a byte-order mark unless `mark` is false.
-QByteArray Utf16(const QString& text, bool little, bool mark = true) {
-    QByteArray bytes = !mark ? QByteArray() : little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-    for (QChar c : text) {
-        const char hi = static_cast<char>(c.unicode() >> 8);
-        const char lo = static_cast<char>(c.unicode() & 0xFF);
-        if (little) {
-            bytes.append(lo).append(hi);
-        } else {
-            bytes.append(hi).append(lo);
-        }
-    }
-    return bytes;
 }
 
 TEST(TextInputStream, LineEnds) {

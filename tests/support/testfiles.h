@@ -45,4 +45,19 @@ inline QByteArray ReadBytes(const QString& path) {
     return file.readAll();
 }
 
+// The text as UTF-16 of that byte order, after a byte-order mark unless `mark` is false.
+inline QByteArray Utf16(const QString& text, bool little, bool mark = true) {
+    QByteArray bytes = !mark ? QByteArray() : little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        const auto high = static_cast<char>(c.unicode() >> 8);
+        const auto low = static_cast<char>(c.unicode() & 0xFF);
+        if (little) {
+            bytes.append(low).append(high);
+        } else {
+            bytes.append(high).append(low);
+        }
+    }
+    return bytes;
+}
+
 }  // namespace testsupport
