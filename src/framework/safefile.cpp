@@ -125,12 +125,6 @@ public:
                       .arg(detail::Quoted(name_), detail::ErrorText(loop)),
                   loop);
         }
-        // A new file gets the usual permissions: readable and writable by
-        // everyone the process's umask allows.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        newMode_ = 0666 & ~mask;
-
         struct stat info {};
         if (::stat(target_.constData(), &info) == 0) {
             existed_ = true;
@@ -157,26 +151,19 @@ public:
         fd_ = Retried([&] { return ::mkostemp(pattern.data(), O_CLOEXEC); });
         if (fd_ < 0) {
             const int error = errno;
-            const QString folder = detail::Quoted(QDir::toNativeSeparators(QFile::decodeName(folder_)));
-            if (error == EACCES || error == EPERM || error == EROFS) {
-                if (existed_) {
-                    Throw(QStringLiteral("The file %1 could not be saved: the folder %2 does not allow new files "
-                                         "(%3), so the file cannot be replaced safely. It was left as it was.")
-                              .arg(detail::Quoted(name_), folder, detail::ErrorText(error)),
-                          error);
-                }
-                Throw(QStringLiteral("The file %1 could not be created: the folder %2 does not allow new files (%3).")
-                          .arg(detail::Quoted(name_), folder, detail::ErrorText(error)),
-                      error);
-            }
+            const bool refused = error == EACCES || error == EPERM || error == EROFS;
+            const QString reason = (refused ? QStringLiteral("the folder %1 does not allow new files (%2)")
+                                            : QStringLiteral("no new file can be made in the folder %1 (%2)"))
+                                       .arg(detail::Quoted(QDir::toNativeSeparators(QFile::decodeName(folder_))),
+                                            detail::ErrorText(error));
             if (existed_) {
-                Throw(QStringLiteral("The file %1 could not be saved: no new file can be made in the folder %2 (%3), "
-                                     "so the file cannot be replaced safely. It was left as it was.")
-                          .arg(detail::Quoted(name_), folder, detail::ErrorText(error)),
+                Throw(QStringLiteral("The file %1 could not be saved: %2, so the file cannot be replaced safely. It "
+                                     "was left as it was.")
+                          .arg(detail::Quoted(name_), reason),
                       error);
             }
             Throw(QStringLiteral("The file %1 could not be created: %2.")
-                      .arg(detail::Quoted(name_), detail::ErrorText(error)),
+                      .arg(detail::Quoted(name_), refused ? reason : detail::ErrorText(error)),
                   error);
         }
         temp_ = pattern;
@@ -240,8 +227,12 @@ private:
         struct stat earlier {};
         if (::stat(target_.constData(), &earlier) != 0) {
             if (errno != ENOENT) Fail(errno);
-            existed_ = false;  // removed meanwhile: the file is made anew
-            if (Retried([&] { return ::fchmod(fd_, newMode_); }) != 0) Fail(errno);
+            existed_ = false;  // none, or removed meanwhile: the file is made anew
+            // It gets the usual permissions: readable and writable by
+            // everyone the process's umask allows.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            if (Retried([&] { return ::fchmod(fd_, 0666 & ~mask); }) != 0) Fail(errno);
             return;
         }
         if (!S_ISREG(earlier.st_mode)) {
@@ -328,7 +319,6 @@ private:
     QByteArray target_;  // the file that is replaced, every link followed
     QByteArray folder_;  // its folder, where the temporary file is made
     bool existed_ = false;
-    mode_t newMode_ = 0;  // the mode of a file made anew
     int fd_ = -1;
     QByteArray temp_;  // path of the temporary file while it exists
     off_t size_ = 0;   // bytes written
