@@ -11,6 +11,15 @@ add_library(lumivar_core STATIC
 target_include_directories(lumivar_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(lumivar_core PUBLIC Qt6::Core)
 target_sources(lumivar_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/propertylist.cpp ${CMAKE_CURRENT_LIST_DIR}/propertylist.h)
+if(UNIX)
+  # The POSIX side of saving: shared helpers, and writing into an earlier file.
+  target_sources(lumivar_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/posixfile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/posixfile_p.h
+    ${CMAKE_CURRENT_LIST_DIR}/writeinto.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/writeinto_p.h
+  )
+endif()
 
 # A replaced file keeps its ACL and extended attributes where libacl and
 # libattr are found (Linux); elsewhere it keeps its permission bits only.

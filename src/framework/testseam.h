@@ -30,4 +30,10 @@ std::size_t ImplicitWindowCount();
 enum class OutputFault { None, Create, Write, Commit };
 void InjectOutputFault(OutputFault fault);
 
+// Makes the next save that writes into an existing file fail once half of
+// the new text has arrived, as a failing device would; with
+// WriteAndPutBack, writing the earlier text back fails too.
+enum class WriteIntoFault { None, Write, WriteAndPutBack };
+void InjectWriteIntoFault(WriteIntoFault fault);
+
 }  // namespace fw::testseam

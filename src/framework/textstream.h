@@ -91,11 +91,11 @@ private:
 
 // Writes a text file as UTF-8, each line followed by CR LF.
 //
-// The text goes to a temporary file in the target's folder; Close() replaces
-// the target with it once everything has been written and has reached the
-// disk (see SafeFileWriter). Until then, and whenever writing fails, an
-// earlier file of that name is left untouched. A stream destroyed without
-// Close() discards what it wrote. Targets that are not regular files are
+// The text goes to a new file; Close() puts it in the target's place, or
+// writes it into an earlier file that must keep its owner, once everything
+// has been written and has reached the disk (see SafeFileWriter). Until then,
+// and whenever writing fails, an earlier file of that name is left as it
+// was. A stream destroyed without Close() discards what it wrote. Targets that are not regular files are
 // refused.
 class TextOutputStream {
 public:

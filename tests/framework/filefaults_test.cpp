@@ -9,6 +9,7 @@
 #include "realfaults.h"
 #include "safefile.h"
 #include "testfiles.h"  // PrintTo for QStrings
+#include "testseam.h"
 #include "textstream.h"
 
 #include <QDir>
@@ -29,8 +30,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -218,46 +221,26 @@ TEST(SaveTarget, ReplacingKeepsPermissionsOwnerAndLinks) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-TEST(SaveTarget, WithoutRightsToTheFolderOrTheFileNothingIsLost) {
-    // Run as a user without root's rights, who may write the file but not
-    // add files to its folder, and may not write a read-only file.
+TEST(SaveTarget, AFileTheUserMayNotWriteIsLeftAsItWas) {
+    // Run as a user without root's rights, who may not write a read-only
+    // file of their own. (A writable file in a folder without write
+    // permission is saved: see the table of other users' files.)
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const QString writable = QDir(folder).filePath(QStringLiteral("writable.txt"));
     const QString readOnly = dir.filePath(QStringLiteral("readonly.txt"));
-    WriteBytes(writable, "earlier");
     WriteBytes(readOnly, "earlier");
-    const QByteArray root = QFile::encodeName(dir.path());
-    ASSERT_EQ(::chmod(root.constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
     if (realfaults::IsRoot()) {
-        ASSERT_EQ(::chown(QFile::encodeName(writable).constData(), realfaults::kNobody, realfaults::kNobody), 0);
         ASSERT_EQ(::chown(QFile::encodeName(readOnly).constData(), realfaults::kNobody, realfaults::kNobody), 0);
-        ASSERT_EQ(::chown(root.constData(), 0, 0), 0);
     }
-
-    struct Case {
-        QString path;
-        QString reason;
-    };
-    const Case cases[] = {
-        {writable, QStringLiteral("the folder \"%1\" does not allow new files").arg(QDir::toNativeSeparators(folder))},
-        {readOnly, QStringLiteral("Permission denied")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        const realfaults::ChildResult child =
-            realfaults::RunInChild(realfaults::DropRights, [&] { return Save(c.path, QStringLiteral("new")); });
-        if (child.exitCode == 77) break;  // the rights of another user cannot be taken here
-        ASSERT_EQ(child.exitCode, 0);
-        EXPECT_TRUE(child.text.contains(QStringLiteral("\"%1\"").arg(QFileInfo(c.path).fileName())))
-            << child.text.toStdString();
-        EXPECT_TRUE(child.text.contains(c.reason)) << child.text.toStdString();
-        EXPECT_EQ(ReadBytes(c.path), QByteArray("earlier"));
-    }
-    ::chmod(QFile::encodeName(folder).constData(), 0755);  // lets the folder be removed
+    const realfaults::ChildResult child =
+        realfaults::RunInChild(realfaults::DropRights, [&] { return Save(readOnly, QStringLiteral("new")); });
+    if (child.exitCode == 77) GTEST_SKIP() << "the rights of another user cannot be taken here";
+    ASSERT_EQ(child.exitCode, 0);
+    EXPECT_TRUE(child.text.contains(QStringLiteral("\"readonly.txt\""))) << child.text.toStdString();
+    EXPECT_TRUE(child.text.contains(QStringLiteral("Permission denied"))) << child.text.toStdString();
+    EXPECT_EQ(ReadBytes(readOnly), QByteArray("earlier"));
+    EXPECT_EQ(Entries(dir.path()), QStringList{"readonly.txt"});
 }
 
 TEST(SafeFileWriter, WritesWholeFilesAndDiscardsUnfinishedOnes) {
@@ -468,28 +451,240 @@ TEST(SaveTarget, ATargetSwappedForAFolderDuringTheSaveIsNotCalledKept) {
     EXPECT_EQ(Entries(dir.path()), QStringList{"out.pdf"}) << "no temporary file left";
 }
 
-TEST(SaveTarget, InAStickyFolderOnlyTheOwnersFileIsReplacedAndTheMessageSaysWhy) {
-    if (!realfaults::IsRoot()) GTEST_SKIP() << "a file of another user needs root to be made";
-    QTemporaryDir dir;
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    const QString folder = dir.filePath(QStringLiteral("shared"));
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
-    // Writable by everyone, but owned by a user other than the one who saves.
-    const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
-    WriteBytes(path, "earlier");
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), realfaults::kNobody - 1, realfaults::kNobody - 1), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+// ------------------------------------------------ files of other owners
+
+// What the system records of a file, as its tools show it.
+struct Recorded {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    std::optional<QString> acl;
+    std::optional<QString> attributes;
+    bool operator==(const Recorded&) const = default;
+};
+
+Recorded RecordOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    return {info.st_uid, info.st_gid, info.st_mode, Tool(QStringLiteral("getfacl"), {QStringLiteral("-cp"), path}),
+            Tool(QStringLiteral("getfattr"), {QStringLiteral("-d"), QStringLiteral("--absolute-names"), path})};
+}
+
+void PrintTo(const Recorded& r, std::ostream* os) {
+    *os << "owner " << r.owner << ", group " << r.group << ", mode " << std::oct << r.mode << std::dec << "\n"
+        << r.acl.value_or("<no ACL>").toStdString() << r.attributes.value_or("<no attributes>").toStdString();
+}
+
+bool Chown(const QString& path, uid_t owner, gid_t group) {
+    return ::chown(QFile::encodeName(path).constData(), owner, group) == 0;
+}
+
+// For RunInChild: gives the child its own temporary folder, where a save
+// keeps what it must keep outside a folder that takes no new files.
+std::function<bool()> AsNobodyWithTempFolder(const QString& tempFolder) {
+    return [tempFolder] {
+        return ::setenv("TMPDIR", QFile::encodeName(tempFolder).constData(), 1) == 0 && realfaults::DropRights();
+    };
+}
+
+constexpr uid_t kDaemon = 1;  // the system's "daemon" user and group
+
+struct OtherOwnerCase {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    mode_t folderMode;  // the folder, root's
+    bool sharedByAcl;   // nobody may read and write it through its ACL
+    bool secondLink;
+};
+
+const OtherOwnerCase kOtherOwnerCases[] = {
+    {"an ACL-shared file of another user", kDaemon, kDaemon, 0660, 0777, true, false},
+    {"a file whose group the saver is not in", realfaults::kNobody, kDaemon, 0640, 0777, false, false},
+    {"a writable file in a folder without write permission", realfaults::kNobody, realfaults::kNobody, 0644, 0755,
+     false, false},
+    {"a file with a second hard link", realfaults::kNobody, realfaults::kNobody, 0644, 0777, false, true},
+    {"another user's file in a sticky folder", kDaemon, kDaemon, 0666, 01777, false, false},
+};
+
+TEST(SaveByAnotherUser, KeepsTheFileItsOwnerGroupPermissionsAndLinks) {
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "files of other users need root to be made";
+    for (const OtherOwnerCase& c : kOtherOwnerCases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        const QString spare = dir.filePath(QStringLiteral("tmp"));
+        ASSERT_TRUE(QDir().mkdir(folder) && QDir().mkdir(spare));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        ASSERT_TRUE(Chown(spare, realfaults::kNobody, realfaults::kNobody));
+        const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
+        const QString link = QDir(folder).filePath(QStringLiteral("other name.txt"));
+        WriteBytes(path, "earlier");
+        ASSERT_TRUE(Chown(path, c.owner, c.group));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        if (c.secondLink) {
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+        }
+        if (!Tool(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.origin"),
+                                               QStringLiteral("-v"), QStringLiteral("lab"), path}) ||
+            (c.sharedByAcl &&
+             !Tool(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:nobody:rw"), path}))) {
+            GTEST_SKIP() << "this file system (or this machine's tools) holds no ACL or extended attribute";
+        }
+        const Recorded before = RecordOf(path);
+        const QStringList entries = Entries(folder);
+
+        const realfaults::ChildResult child =
+            realfaults::RunInChild(AsNobodyWithTempFolder(spare), [&] { return Save(path, QStringLiteral("new")); });
+        ASSERT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.text, QString()) << "the report was not saved";
+        EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+        EXPECT_EQ(RecordOf(path), before);
+        EXPECT_EQ(Entries(folder), entries) << "a copy or a new file was left beside the file";
+        EXPECT_EQ(Entries(spare), QStringList()) << "a copy was left in the temporary folder";
+        if (c.secondLink) {
+            EXPECT_EQ(ReadBytes(link), QByteArray("new\r\n")) << "the other name shows the old text";
+        }
+        const realfaults::ChildResult owner =
+            realfaults::RunInChild([&] { return realfaults::BecomeUser(c.owner, c.group); },
+                                   [&] { return QString::fromUtf8(ReadBytes(path)); });
+        EXPECT_EQ(owner.text, QStringLiteral("new\r\n")) << "the earlier owner cannot read the file";
+    }
+}
+
+TEST(SaveByAnotherUser, OnAFullDiskTheFileWrittenIntoKeepsItsEarlierText) {
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "mounting a small disk needs root";
+    realfaults::SmallDisk disk(64 * 1024);
+    ASSERT_TRUE(disk.Mounted()) << "a tmpfs could not be mounted";
+    QTemporaryDir spare;
+    ASSERT_TRUE(Chown(spare.path(), realfaults::kNobody, realfaults::kNobody));
+    // The disk's root is root's: nobody may write the file but add no file beside it.
+    const QString path = disk.Path(QStringLiteral("results.txt"));
+    const QByteArray earlier(3000, 'e');
+    WriteBytes(path, earlier);
+    ASSERT_TRUE(Chown(path, realfaults::kNobody, realfaults::kNobody));
+    disk.LeaveFree(4096);
 
     const realfaults::ChildResult child =
-        realfaults::RunInChild(realfaults::DropRights, [&] { return Save(path, QStringLiteral("new")); });
+        realfaults::RunInChild(AsNobodyWithTempFolder(spare.path()), [&] { return Save(path, Report(40000)); });
     ASSERT_EQ(child.exitCode, 0);
     EXPECT_TRUE(child.text.contains(QStringLiteral("\"results.txt\""))) << child.text.toStdString();
-    EXPECT_TRUE(child.text.contains(QStringLiteral("lets only the file's owner replace it")))
-        << child.text.toStdString();
+    EXPECT_TRUE(child.text.contains(QStringLiteral("No space left on device"))) << child.text.toStdString();
     EXPECT_TRUE(child.text.contains(QStringLiteral("left as it was"))) << child.text.toStdString();
+    EXPECT_TRUE(ReadBytes(path) == earlier) << "the earlier text changed";
+    EXPECT_EQ(Entries(disk.Root()), (QStringList{"filler", "results.txt"}));
+    EXPECT_EQ(Entries(spare.path()), QStringList()) << "a copy was left in the temporary folder";
+}
+
+TEST(SaveIntoAFile, AFailureHalfWayPutsTheEarlierTextBackOrNamesTheCopy) {
+    // A file with a second hard link is written into, also by root.
+    struct Case {
+        fw::testseam::WriteIntoFault fault;
+        bool putBack;
+    };
+    for (const Case& c : {Case{fw::testseam::WriteIntoFault::Write, true},
+                          Case{fw::testseam::WriteIntoFault::WriteAndPutBack, false}}) {
+        SCOPED_TRACE(c.putBack ? "put back" : "not put back");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        const QByteArray earlier(5000, 'e');
+        WriteBytes(path, earlier);
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                         QFile::encodeName(dir.filePath(QStringLiteral("second"))).constData()),
+                  0);
+        fw::testseam::InjectWriteIntoFault(c.fault);
+        const QString message = Save(path, Report(20000));
+        EXPECT_TRUE(message.contains(QStringLiteral("\"results.txt\" could not be written: Input/output error")))
+            << message.toStdString();
+        if (c.putBack) {
+            EXPECT_TRUE(message.contains(QStringLiteral("The earlier file was left as it was.")))
+                << message.toStdString();
+            EXPECT_TRUE(ReadBytes(path) == earlier) << "the earlier text was not put back";
+            EXPECT_EQ(Entries(dir.path()), (QStringList{"results.txt", "second"}));
+            continue;
+        }
+        const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("results.txt.lumivar-copy-*")});
+        ASSERT_EQ(copies.size(), 1) << "the copy was not kept";
+        EXPECT_TRUE(message.contains(QStringLiteral("The earlier text is kept in the file \"%1\" in the folder \"%2\".")
+                                         .arg(copies.first(), QDir::toNativeSeparators(dir.path()))))
+            << message.toStdString();
+        EXPECT_TRUE(ReadBytes(dir.filePath(copies.first())) == earlier);
+    }
+}
+
+// ------------------------------------------------------ files made anew
+
+TEST(SaveANewFile, GetsThePermissionsOpenGivesIt) {
+    QTemporaryDir dir;
+    // Under a umask, in a child so that the test's own umask stays.
+    for (const auto& [mask, mode] : {std::pair{mode_t{027}, mode_t{0640}}, std::pair{mode_t{077}, mode_t{0600}}}) {
+        SCOPED_TRACE(mask);
+        const QString path = dir.filePath(QStringLiteral("umask%1.txt").arg(mask, 0, 8));
+        const realfaults::ChildResult child = realfaults::RunInChild(
+            [mask = mask] {
+                ::umask(mask);
+                return true;
+            },
+            [&] { return Save(path, QStringLiteral("new")); });
+        ASSERT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.text, QString());
+        EXPECT_EQ(ModeOf(path) & 07777, mode);
+    }
+    // In a folder with a default ACL: what touch gives a file there.
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    if (!Tool(QStringLiteral("setfacl"),
+              {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:nobody:rwx,g::r-x,o::---"), folder})) {
+        GTEST_SKIP() << "this file system (or this machine's tools) holds no ACL";
+    }
+    const QString touched = QDir(folder).filePath(QStringLiteral("touched.txt"));
+    const QString saved = QDir(folder).filePath(QStringLiteral("saved.txt"));
+    ASSERT_TRUE(Tool(QStringLiteral("touch"), {touched}));
+    EXPECT_EQ(Save(saved, QStringLiteral("new")), QString());
+    const std::optional<QString> acl = Tool(QStringLiteral("getfacl"), {QStringLiteral("-cp"), saved});
+    EXPECT_TRUE(acl && acl->contains(QStringLiteral("user:nobody:rwx"))) << acl.value_or("").toStdString();
+    EXPECT_EQ(acl, Tool(QStringLiteral("getfacl"), {QStringLiteral("-cp"), touched}));
+    EXPECT_EQ(ModeOf(saved), ModeOf(touched));
+}
+
+TEST(SaveANewFile, ARelativeNameInARemovedWorkingFolderCreatesNothing) {
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkdir(gone));
+    const QString name = QStringLiteral("lumivar-relative-%1.txt").arg(::getpid());
+    const realfaults::ChildResult child = realfaults::RunInChild(
+        [&] {
+            const QByteArray folder = QFile::encodeName(gone);
+            return ::chdir(folder.constData()) == 0 && ::rmdir(folder.constData()) == 0;
+        },
+        [&] { return Save(name, QStringLiteral("new")); });
+    const QString atRoot = QStringLiteral("/") + name;
+    const bool createdAtRoot = QFile::exists(atRoot);
+    QFile::remove(atRoot);
+    ASSERT_EQ(child.exitCode, 0);
+    EXPECT_FALSE(createdAtRoot) << "the file was made at the root";
+    EXPECT_TRUE(child.text.contains(QStringLiteral("\"%1\"").arg(name))) << child.text.toStdString();
+    EXPECT_TRUE(child.text.contains(QStringLiteral("No such file or directory"))) << child.text.toStdString();
+    EXPECT_EQ(Entries(dir.path()), QStringList());
+}
+
+TEST(SaveTarget, ASaveKilledBeforeItsEndLeavesOnlyTheEarlierFile) {
+    realfaults::SmallDisk disk(1024 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+    const QString path = disk.Path(QStringLiteral("results.txt"));
+    WriteBytes(path, "earlier");
+    const realfaults::ChildResult child = realfaults::RunInChild([] { return true; },
+                                                                 [&] {
+                                                                     fw::SafeFileWriter writer(path);
+                                                                     writer.Write(QByteArray(200000, 'n'));
+                                                                     ::raise(SIGKILL);
+                                                                     return QString();
+                                                                 });
+    EXPECT_EQ(child.exitCode, 128 + SIGKILL);
+    EXPECT_EQ(Entries(disk.Root()), QStringList{"results.txt"}) << "a part-written file was left beside it";
     EXPECT_EQ(ReadBytes(path), QByteArray("earlier"));
-    EXPECT_EQ(Entries(folder), QStringList{"results.txt"}) << "no temporary file left";
 }
 
 // ------------------------------------------------------------- reading

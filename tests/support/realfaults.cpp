@@ -83,10 +83,11 @@ ChildResult RunInChild(const std::function<bool()>& prepare, const std::function
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), QString::fromUtf8(text)};
 }
 
-bool DropRights() {
-    if (!IsRoot()) return true;
-    const gid_t group = kNobody;
-    return ::setgroups(1, &group) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::getuid() == kNobody;
+bool DropRights() { return !IsRoot() || BecomeUser(kNobody, kNobody); }
+
+bool BecomeUser(unsigned uid, unsigned gid) {
+    const gid_t group = gid;
+    return ::setgroups(1, &group) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 && ::getuid() == uid;
 }
 
 bool LimitFileSize(qint64 bytes) {

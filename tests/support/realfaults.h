@@ -53,6 +53,9 @@ ChildResult RunInChild(const std::function<bool()>& prepare, const std::function
 // For `prepare`: gives up root's rights for those of the user "nobody"
 // (65534), or keeps the present user's when the process is not root.
 bool DropRights();
+// For `prepare`: becomes the user `uid` with the group `gid` alone; false
+// where the process may not.
+bool BecomeUser(unsigned uid, unsigned gid);
 // For `prepare`: limits the size of files the child writes. The signal a
 // write past the limit raises (SIGXFSZ) is left as the process has it: a
 // child of a process that does not ignore it is ended by it.
