@@ -30,6 +30,11 @@ std::size_t ImplicitWindowCount();
 enum class OutputFault { None, Create, Write, Commit };
 void InjectOutputFault(OutputFault fault);
 
+// Makes every TextInputStream read its file in blocks of this many bytes
+// (at most the usual 64 KiB) once its encoding is decided; 0 restores the
+// usual size.
+void SetReadBlockSize(std::size_t bytes);
+
 // Makes the next save that writes into an existing file fail once half of
 // the new text has arrived, as a failing device would; with
 // WriteAndPutBack, writing the earlier text back fails too.

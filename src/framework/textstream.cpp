@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -23,6 +24,9 @@ namespace fw {
 namespace {
 
 constexpr qint64 kChunkSize = 64 * 1024;
+
+// The bytes read at a time once the encoding is known; tests make it small.
+qint64 g_readBlockSize = kChunkSize;
 
 // Checks UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing beyond
 // U+10FFFF) across any number of chunks.
@@ -300,9 +304,11 @@ void TextInputStream::DetectEncoding(std::int64_t linesToRead) {
 void TextInputStream::Decode(const char* data, qsizetype size) {
     switch (encoding_) {
     case Encoding::Utf8: {
-        // The decoder gets whole characters only: the bytes of one cut by the
-        // end of the chunk wait in pending_ for the rest, and at the end of
-        // the file an incomplete one is still there to be replaced.
+        // The decoder keeps nothing between calls, so it gets whole sequences
+        // only: the bytes of a character cut by the end of the chunk wait in
+        // pending_ for the rest. Where the chunk is cut, decoding the whole
+        // file at once would start a new sequence too, so the text is the
+        // same whatever the chunks, for invalid bytes as well.
         QByteArray bytes;
         const char* begin = data;
         if (!pending_.isEmpty()) {
@@ -368,8 +374,8 @@ void TextInputStream::Decode(const char* data, qsizetype size) {
 
 void TextInputStream::FlushDecoder() {
     // Whatever is left at the end is an incomplete character, which becomes
-    // U+FFFD.
-    if (encoding_ == Encoding::Utf8 && !pending_.isEmpty()) buffer_ += QString::fromUtf8(pending_);
+    // U+FFFD (in UTF-8 as many as decoding the whole file gives).
+    if (encoding_ == Encoding::Utf8 && !pending_.isEmpty()) buffer_ += utf8_.decode(pending_);
     if (encoding_ != Encoding::Utf8 && (!pending_.isEmpty() || highSurrogate_ != 0)) {
         buffer_ += QChar(QChar::ReplacementCharacter);
     }
@@ -383,7 +389,7 @@ void TextInputStream::Fill() {
         scan_ -= pos_;
         pos_ = 0;
     }
-    const qint64 got = ReadChunk(chunk_.data(), kChunkSize);
+    const qint64 got = ReadChunk(chunk_.data(), g_readBlockSize);
     if (got == 0) {
         FlushDecoder();
         sourceDone_ = true;
@@ -508,5 +514,9 @@ void TextOutputStream::Close() {
 }
 
 void testseam::InjectOutputFault(OutputFault fault) { g_outputFault = fault; }
+
+void testseam::SetReadBlockSize(std::size_t bytes) {
+    g_readBlockSize = bytes == 0 ? kChunkSize : std::min(static_cast<qint64>(bytes), kChunkSize);
+}
 
 }  // namespace fw

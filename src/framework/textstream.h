@@ -25,10 +25,11 @@ class SafeFileWriter;
 // are UTF-16 of the byte order in which more than half of their units lie in
 // U+0001..U+00FF and a line end is a whole unit (where the bytes hold a line
 // end at all); otherwise they are UTF-8 when all of them are valid UTF-8 and
-// Windows-1252 when not. Lines end at CR LF, LF or CR; a line end after the
-// last line does not start another line. A line longer than kMaxLineLength is
-// refused, so memory and time stay bounded by the lines read, however large
-// the file.
+// Windows-1252 when not. Bytes that form no valid character become U+FFFD as
+// decoding the whole file at once turns them, however the reads cut the file.
+// Lines end at CR LF, LF or CR; a line end after the last line does not start
+// another line. A line longer than kMaxLineLength is refused, so memory and
+// time stay bounded by the lines read, however large the file.
 class TextInputStream {
 public:
     enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
@@ -75,10 +76,11 @@ private:
     QFile file_;        // the file, elsewhere
     QByteArray chunk_;  // bytes of the current read
     Encoding encoding_ = Encoding::Utf8;
-    // UTF-8: one decoder for the whole file, so that a U+FEFF starting a
-    // chunk is kept like any other character (the byte-order mark at the
-    // start of the file is skipped before decoding).
-    QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+    // UTF-8: a decoder that keeps no state from one chunk to the next and
+    // keeps a U+FEFF starting a chunk like any other character (the
+    // byte-order mark at the start of the file is skipped before decoding).
+    QStringDecoder utf8_{QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     QByteArray pending_;          // bytes of a character cut by a chunk boundary
     char16_t highSurrogate_ = 0;  // UTF-16: a high surrogate waiting for its partner
     QString buffer_;              // decoded text not yet returned

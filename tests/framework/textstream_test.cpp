@@ -3,6 +3,9 @@
 #include "testfiles.h"
 #include "testseam.h"
 
+#include <QRegularExpression>
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -118,6 +121,65 @@ TEST(TextInputStream, CharactersAtAReadChunkBoundaryAreReadWhole) {
                 EXPECT_EQ(encoding, form.encoding);
                 EXPECT_TRUE(lines.value(0) == filler) << lines.value(0).size() << " characters";
                 EXPECT_EQ(lines.mid(1), (QStringList{c, "end"}));
+            }
+        }
+    }
+}
+
+// Reads files in blocks of the given size while it lives.
+class ReadBlockSize {
+public:
+    explicit ReadBlockSize(std::size_t bytes) { fw::testseam::SetReadBlockSize(bytes); }
+    ~ReadBlockSize() { fw::testseam::SetReadBlockSize(0); }
+    ReadBlockSize(const ReadBlockSize&) = delete;
+    ReadBlockSize& operator=(const ReadBlockSize&) = delete;
+};
+
+// Bytes that form no character read as decoding the whole file at once reads
+// them, wherever a read block ends: here at the end of the first block of a
+// UTF-8 file with a byte-order mark, at the usual block size and at blocks of
+// a few bytes, which between them cut the bytes at every position.
+TEST(TextInputStream, InvalidUtf8ReadsAsTheWholeFileDecodedAtOnceWhereverABlockEnds) {
+    TempFolder folder;
+    const QByteArray mark("\xEF\xBB\xBF");
+    const qsizetype block = 64 * 1024;
+    struct Case {
+        QByteArray before;      // the last bytes of a block
+        QByteArray after;       // the first bytes of the next one; the file ends after them where `end`
+        const char16_t* shown;  // as decoding the whole file shows them
+        bool end;
+    };
+    const Case cases[] = {
+        {"\xC3\xC3", "\xA9", u"\uFFFD\u00E9", false},
+        {"\xDE\xDE", " ", u"\uFFFD\uFFFD ", false},
+        {"\xE2\x82", "\xEF\xBB\xBF", u"\uFFFD\uFFFD\uFEFF", false},  // a U+FEFF that is not the mark
+        {"\xC3\xE2", "", u"\uFFFD\uFFFD", true},
+    };
+    // The file: a first line of `filler` characters, then the bytes of the
+    // case in a line of their own.
+    const auto check = [&](const Case& c, qsizetype filler) {
+        const QByteArray tail = c.end ? QByteArray() : QByteArray("x\nlast\n");
+        const QByteArray text = QByteArray(filler, 'x') + "\nN" + c.before + c.after + tail;
+        QStringDecoder whole(QStringDecoder::Utf8,
+                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringList expected = QString(whole.decode(text)).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        if (!c.end) expected.removeLast();  // the final line end starts no line
+        ASSERT_EQ(expected.value(1),
+                  QLatin1Char('N') + QString::fromUtf16(c.shown) + QString::fromLatin1(tail.left(1)));
+        const QStringList lines = ReadAll(folder.Write(QStringLiteral("cut.txt"), mark + text));
+        EXPECT_TRUE(lines.value(0) == expected[0]) << lines.value(0).size() << " characters";
+        EXPECT_EQ(lines.mid(1), expected.mid(1));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bytes " << c.before.toHex(' ').toStdString() << " | "
+                                        << c.after.toHex(' ').toStdString());
+        // The case's first bytes end the first block.
+        check(c, block - 2 - c.before.size());
+        for (std::size_t size = 1; size <= 4; ++size) {
+            const ReadBlockSize small(size);
+            for (qsizetype filler = 0; filler < static_cast<qsizetype>(size); ++filler) {
+                SCOPED_TRACE(testing::Message() << "blocks of " << size << " bytes, " << filler << " before");
+                check(c, filler);
             }
         }
     }
