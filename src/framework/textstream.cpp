@@ -102,8 +102,10 @@ qsizetype Utf8CompletePrefix(const char* data, qsizetype size) {
 // lines (a CR LF is one line end) or of the bytes.
 struct Utf16Reading {
     qsizetype units = 0;
-    qsizetype latin = 0;     // units U+0001..U+00FF: tabs, digits, points, Latin letters
+    qsizetype latin = 0;     // units U+0001..U+00FF: tabs, digits, points, Latin letters, line ends
     qsizetype lineEnds = 0;  // units U+000A and U+000D
+    qsizetype lowZeros = 0;  // units U+0100..U+FFFF whose low byte is zero
+    qsizetype nuls = 0;      // units U+0000
     bool endBytes = false;   // bytes 0A or 0D occur at all
 };
 
@@ -116,7 +118,13 @@ Utf16Reading ReadAsUtf16(const unsigned char* data, qsizetype size, bool little,
         const bool lf = unit == '\n';
         if (ended >= lines && !(lf && afterCr)) break;
         ++reading.units;
-        if (unit != 0 && unit <= 0xFF) ++reading.latin;
+        if (unit == 0) {
+            ++reading.nuls;
+        } else if (unit <= 0xFF) {
+            ++reading.latin;
+        } else if ((unit & 0xFF) == 0) {
+            ++reading.lowZeros;
+        }
         for (const unsigned char b : {data[i], data[i + 1]}) {
             if (b == '\n' || b == '\r') reading.endBytes = true;
         }
@@ -132,15 +140,23 @@ Utf16Reading ReadAsUtf16(const unsigned char* data, qsizetype size, bool little,
 }
 
 // A UTF-16 file without a byte-order mark, recognised from the bytes of the
-// lines that will be read, as far as they lie in `data`. Read in the right
-// byte order, such text has its line ends as whole units and mostly units of
-// the Latin-1 range, even when a line is empty or holds characters beyond
-// it: tabs, digits and points are in that range. Read in the wrong order, or
-// as text of single bytes, hardly any unit is: a NUL byte in UTF-8 or
-// Windows-1252 text is a rare fault, and its line ends are single bytes.
+// lines that will be read, as far as they lie in `data`. In such text, tabs,
+// digits, points and line ends are each one unit of the Latin-1 range, whose
+// high byte is zero, whatever the script of the names between them. Read in
+// the right byte order, its line ends are whole units, and either most units
+// lie in that range, or none is U+0000, some besides the line ends lie in
+// that range and zero bytes stand in the high byte more often than in the
+// low byte. Read in the wrong order, the zero bytes stand in the low byte.
+// Text of single bytes holds a zero byte only as a fault, a NUL character:
+// its line ends are single bytes, and a zero-filled tail after its lines
+// gives units U+0000.
 std::optional<TextInputStream::Encoding> Utf16WithoutMark(const unsigned char* data, qsizetype size,
                                                           std::int64_t lines) {
-    const auto fits = [](const Utf16Reading& r) { return r.latin * 2 > r.units && (r.lineEnds > 0 || !r.endBytes); };
+    const auto fits = [](const Utf16Reading& r) {
+        const bool mostlyLatin = r.latin * 2 > r.units;
+        const bool zerosHigh = r.nuls == 0 && r.latin > r.lineEnds && r.latin > r.lowZeros;
+        return (mostlyLatin || zerosHigh) && (r.lineEnds > 0 || !r.endBytes);
+    };
     const Utf16Reading little = ReadAsUtf16(data, size, true, lines);
     const Utf16Reading big = ReadAsUtf16(data, size, false, lines);
     // Both can fit only when they cover different bytes; the larger share of

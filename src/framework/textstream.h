@@ -22,14 +22,17 @@ class SafeFileWriter;
 // decided once per file: a byte-order mark selects UTF-8, UTF-16 LE or
 // UTF-16 BE (the mark itself is not part of the text). Without a mark, the
 // bytes of the lines that will be read (as far as the first 64 KiB hold them)
-// are UTF-16 of the byte order in which more than half of their units lie in
-// U+0001..U+00FF and a line end is a whole unit (where the bytes hold a line
-// end at all); otherwise they are UTF-8 when all of them are valid UTF-8 and
-// Windows-1252 when not. Bytes that form no valid character become U+FFFD as
-// decoding the whole file at once turns them, however the reads cut the file.
-// Lines end at CR LF, LF or CR; a line end after the last line does not start
-// another line. A line longer than kMaxLineLength is refused, so memory and
-// time stay bounded by the lines read, however large the file.
+// are UTF-16 of the byte order in which a line end is a whole unit (where the
+// bytes hold a line end at all) and either more than half of their units lie
+// in U+0001..U+00FF, or none is U+0000, some other than line ends lie in that
+// range and more units have a zero high byte than a zero low byte (tabs,
+// digits and points between names of any script); otherwise they are UTF-8
+// when all of them are valid UTF-8 and Windows-1252 when not. Bytes that form
+// no valid character become U+FFFD as decoding the whole file at once turns
+// them, however the reads cut the file. Lines end at CR LF, LF or CR; a line
+// end after the last line does not start another line. A line longer than
+// kMaxLineLength is refused, so memory and time stay bounded by the lines
+// read, however large the file.
 class TextInputStream {
 public:
     enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };

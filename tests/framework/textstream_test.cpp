@@ -295,6 +295,11 @@ TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
         QString::fromUtf16(u"\u5FC3\u7406\u5B66\t\u56E0\u5B50\u4E00\t.5\t.4\n") + rows,  // CJK
         QString::fromUtf16(u"\U0001F600\t\u0100\u3000\t.5\t.4\r") + rows,                // units with a zero byte
         QString::fromUtf16(u"\u010D\u010D\u010D\t\u010A\t.5\t.4\n") + rows,              // 0D and 0A bytes inside units
+        // Long names of another script: most units lie beyond Latin-1.
+        QString::fromUtf16(u"\u5FC3\u7406\u6D4B\u91CF\u5B66\u7814\u7A76\u6240\u540D\t\u56E0\u5B50\u7B2C\u4E00\u4E2A"
+                           u"\t.733\t.348\r\n"
+                           u"\u8BA4\u77E5\u80FD\u529B\u6D4B\u9A8C\u603B\u5206\u6570\t\u56E0\u5B50\u7B2C\u4E8C\u4E2A"
+                           u"\t.755\t.462"),
     };
     for (const QString& text : texts) {
         const QString twin = folder.Write(QStringLiteral("utf8.txt"), text.toUtf8());
@@ -318,12 +323,16 @@ TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
         {"UTF-8 with a NUL before its line end", QByteArray("ab\0\ncd\0\n", 8), Encoding::Utf8},
         {"Windows-1252 with a NUL", QByteArray("\xE9\0\t.5\n", 6), Encoding::Windows1252},
         {"no NUL at all", QByteArray("IN\tVC\t.733\t.348\n"), Encoding::Utf8},
+        // Its last LF and the first zero byte make a whole UTF-16 LE line end.
+        {"a zero-filled tail", QByteArray("IN\tVC\t.733\t.348\nVO\tVC\t.75\t.462\n") + QByteArray(4096, '\0'),
+         Encoding::Utf8},
     };
     for (const Case& c : singleBytes) {
         TextInputStream::Encoding encoding{};
         const QStringList lines = ReadAll(folder.Write(QStringLiteral("bytes.txt"), c.bytes), &encoding);
         EXPECT_EQ(encoding, c.encoding) << c.what;
-        EXPECT_EQ(lines.join(QLatin1Char('\n')).size(), c.bytes.size() - 1) << c.what;  // each byte one character
+        // Each byte one character.
+        EXPECT_EQ(lines.join(QLatin1Char('\n')).size(), c.bytes.size() - (c.bytes.endsWith('\n') ? 1 : 0)) << c.what;
     }
 }
 
