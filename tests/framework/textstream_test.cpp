@@ -344,23 +344,27 @@ TEST(TextInputStream, ALineLongerThanTheBoundIsRefusedWithItsNumber) {
         const char* what;
         QByteArray bytes;
         std::int64_t lines;
+        bool byOpen;  // Open refuses the file, not ReadLine
     };
     const Case cases[] = {
-        {"found while deciding the encoding", tooLong, 3},
-        {"found while reading", tooLong, TextInputStream::kAllLines},
-        {"UTF-16", Utf16(QString::fromLatin1(tooLong), true), 3},
+        {"found while deciding the encoding", tooLong, 3, true},
+        {"found while deciding the encoding from every line", tooLong, TextInputStream::kAllLines, true},
+        {"found while reading", tooLong, 1, false},
+        {"UTF-16", Utf16(QString::fromLatin1(tooLong), true), 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = folder.Write(QStringLiteral("huge.txt"), c.bytes);
+        std::unique_ptr<TextInputStream> stream;
         try {
-            auto stream = TextInputStream::Open(fw::FolderItem(path), c.lines);
+            stream = TextInputStream::Open(fw::FolderItem(path), c.lines);
             EXPECT_EQ(stream->ReadLine(), QStringLiteral("first"));
             stream->ReadLine();
             ADD_FAILURE() << "the long line was read";
         } catch (const fw::IOException& e) {
             EXPECT_EQ(e.Message(),
                       QStringLiteral("The file \"huge.txt\" could not be read: line 2 is longer than 16 MiB."));
+            EXPECT_EQ(stream == nullptr, c.byOpen);
         }
     }
     // A line of exactly the bound is read.
