@@ -424,6 +424,13 @@ TEST_F(AnalysisRun, Utf16WithoutAByteOrderMarkGivesTheReportOfItsUtf8Twin) {
         {"an empty first line", QStringLiteral("\r\n") + example, "15"},
         {"a Greek first line", QString::fromUtf16(u"\u039B\u03CC\u03B3\u03BF\u03C2\t\u0393\t.5\t.4\n") + example, "15"},
         {"a Chinese first line", QString::fromUtf16(u"\u5FC3\u7406\u5B66\t\u56E0\u5B50\t.5\t.4\n") + example, "15"},
+        // Names of 9 and 5 characters: fewer than half of the units are tabs, digits, points and line ends.
+        {"long Chinese names on every line",
+         QString::fromUtf16(
+             u"\u5FC3\u7406\u6D4B\u91CF\u7684\u7B2C\u4E00\u9879\u76EE\t\u8BA4\u77E5\u80FD\u529B\u7532\t.61\t.32\r\n"
+             u"\u5FC3\u7406\u6D4B\u91CF\u7684\u7B2C\u4E8C\u9879\u76EE\t\u8BA4\u77E5\u80FD\u529B\u4E59\t.55\t.41\r\n"
+             u"\u5FC3\u7406\u6D4B\u91CF\u7684\u7B2C\u4E09\u9879\u76EE\t\u8BA4\u77E5\u80FD\u529B\u7532\t.48\t.37\r\n"),
+         "3"},
     };
     // The report after its date and file lines.
     const auto body = [](const QString& report) {
