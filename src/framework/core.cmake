@@ -21,19 +21,23 @@ if(UNIX)
   )
 endif()
 
-# A replaced file keeps its ACL and extended attributes where libacl and
-# libattr are found (Linux); elsewhere it keeps its permission bits only.
+# A replaced file keeps its ACL and extended attributes, copied with libacl
+# and libattr (Linux). Built without them (-DLUMIVAR_ACL=OFF), a save writes
+# into any earlier file that has an ACL or an extended attribute instead of
+# replacing it, so that nothing is lost either way.
 if(UNIX AND NOT APPLE)
-  find_path(LUMIVAR_ACL_INCLUDE_DIR acl/libacl.h)
-  find_path(LUMIVAR_ATTR_INCLUDE_DIR attr/libattr.h)
-  find_library(LUMIVAR_ACL_LIBRARY acl)
-  find_library(LUMIVAR_ATTR_LIBRARY attr)
-  if(LUMIVAR_ACL_INCLUDE_DIR AND LUMIVAR_ATTR_INCLUDE_DIR AND LUMIVAR_ACL_LIBRARY AND LUMIVAR_ATTR_LIBRARY)
+  option(LUMIVAR_ACL "Copy ACLs and extended attributes with libacl and libattr" ON)
+  if(LUMIVAR_ACL)
+    find_path(LUMIVAR_ACL_INCLUDE_DIR acl/libacl.h)
+    find_path(LUMIVAR_ATTR_INCLUDE_DIR attr/libattr.h)
+    find_library(LUMIVAR_ACL_LIBRARY acl)
+    find_library(LUMIVAR_ATTR_LIBRARY attr)
+    if(NOT (LUMIVAR_ACL_INCLUDE_DIR AND LUMIVAR_ATTR_INCLUDE_DIR AND LUMIVAR_ACL_LIBRARY AND LUMIVAR_ATTR_LIBRARY))
+      message(FATAL_ERROR "libacl or libattr not found: install libacl1-dev and libattr1-dev, or configure with "
+                          "-DLUMIVAR_ACL=OFF")
+    endif()
     target_include_directories(lumivar_core PRIVATE ${LUMIVAR_ACL_INCLUDE_DIR} ${LUMIVAR_ATTR_INCLUDE_DIR})
     target_link_libraries(lumivar_core PRIVATE ${LUMIVAR_ACL_LIBRARY} ${LUMIVAR_ATTR_LIBRARY})
     target_compile_definitions(lumivar_core PRIVATE LUMIVAR_HAVE_ACL=1)
-  else()
-    message(WARNING "libacl or libattr not found: replaced files keep their permission bits but not their ACL "
-                    "or extended attributes")
   endif()
 endif()

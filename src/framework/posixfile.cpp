@@ -1,12 +1,16 @@
 #include "posixfile_p.h"
 
 #include "fileinfo_p.h"
+#include "testseam.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #ifdef LUMIVAR_HAVE_ACL
 #include <acl/libacl.h>
@@ -14,7 +18,7 @@
 #endif
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <vector>
 
 namespace fw::detail {
@@ -23,6 +27,12 @@ namespace {
 
 // How many random names are tried before giving up on a folder.
 constexpr int kNameTries = 100;
+// The kernel's own limit on links followed for one path.
+constexpr int kMaxLinks = 40;
+// How often the names are looked at again when they change meanwhile.
+constexpr int kLookTries = 8;
+
+bool g_refuseNameless = false;
 
 // `prefix` and six random letters or digits.
 QByteArray RandomName(const QByteArray& prefix) {
@@ -32,96 +42,224 @@ QByteArray RandomName(const QByteArray& prefix) {
     return name;
 }
 
-// A folder's real path with no symbolic link left in it, or the path as it
-// is when the folder cannot be resolved (it is missing, say, or is a working
-// folder that has been removed).
-QByteArray RealFolder(const QByteArray& folder) {
-    char* real = ::realpath(folder.constData(), nullptr);
-    if (real == nullptr) return folder;
-    QByteArray result(real);
-    std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath allocates with malloc
-    return result;
+// Tries `place` with `prefix` and six random characters until it takes a
+// name that is free (it returns 0) or fails otherwise (it returns an error
+// number other than EEXIST). Sets `name` to the name taken.
+int UniqueName(const QByteArray& prefix, QByteArray& name, const std::function<int(const QByteArray&)>& place) {
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        const QByteArray candidate = RandomName(prefix);
+        const int error = place(candidate);
+        if (error == 0) name = candidate;
+        if (error != EEXIST) return error;
+    }
+    return EEXIST;
 }
 
-// The text of the symbolic link at `path`, or an empty text when it cannot be read.
-QByteArray LinkText(const QByteArray& path) {
+// The text of the symbolic link `name` in `folder` (or at a path, with
+// AT_FDCWD), however long; empty, with errno set, where it cannot be read.
+QByteArray LinkText(int folder, const QByteArray& name) {
     QByteArray text(256, Qt::Uninitialized);
     for (;;) {
-        const ssize_t length = ::readlink(path.constData(), text.data(), static_cast<size_t>(text.size()));
+        const ssize_t length = ::readlinkat(folder, name.constData(), text.data(), static_cast<size_t>(text.size()));
         if (length < 0) return {};
         if (length < text.size()) return text.left(length);
         text.resize(text.size() * 2);
     }
 }
 
+// The path of an open file or folder as the kernel names it.
+QByteArray PathOf(int fd) { return LinkText(AT_FDCWD, "/proc/self/fd/" + QByteArray::number(fd)); }
+
+// The folder part of a path and its last part: "a/b" gives "a" and "b", a
+// bare name the working folder ".", a name at the root "/".
+std::pair<QByteArray, QByteArray> Split(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return {QByteArrayLiteral("."), path};
+    return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+int OpenFolderAt(int at, const QByteArray& path) {
+    return Retried([&] { return ::openat(at, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+}
+
+// The value of the kernel setting fs.`name`; 1 (on) where it cannot be
+// read, the safer guess.
+int ProtectionSetting(const char* name) {
+    QFile file(QStringLiteral("/proc/sys/fs/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    bool number = false;
+    const int value = file.readAll().trimmed().toInt(&number);
+    return number ? value : 1;
+}
+
+// Whether fs.protected_symlinks lets this process follow the link `link`
+// in the folder `folder`, by the rule the kernel applies to every link it
+// follows: where the setting is on, a link in a sticky, world-writable
+// folder is followed only by its owner, or where the folder's owner owns
+// the link too. (The kernel compares the file-system user ID, which this
+// program never sets apart from the effective one.)
+bool MayFollowLink(const struct stat& link, const struct stat& folder) {
+    if (ProtectionSetting("protected_symlinks") == 0) return true;
+    if (link.st_uid == ::geteuid()) return true;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return folder.st_uid == link.st_uid;
+}
+
+// An existing regular file, found by the kernel at `found`: the kernel
+// decides whether this process may open it as a shell's ">" does, and the
+// file is held, with the folder whose entry names it.
+int TakeExistingFile(const QByteArray& path, const struct stat& found, SaveTarget& target) {
+    // O_CREAT makes the kernel apply fs.protected_regular as well as the
+    // permissions. The file exists, so nothing is made, unless it is
+    // removed in the moment between; that shows as another inode below,
+    // and the next look finds the empty file then made, as the shell's
+    // open would have made it.
+    Fd file(Retried(
+        [&] { return ::open(path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666); }));
+    if (!file.Valid()) return errno;
+    struct stat opened {};
+    if (::fstat(file.Get(), &opened) != 0) return errno;
+    if (!SameFile(opened, found)) return kChanged;
+    const QByteArray real = PathOf(file.Get());
+    if (real.isEmpty()) return errno;
+    auto [folder, name] = Split(real);
+    if (!OpenFolder(folder, target.folder)) return errno;
+    if (!StillThere(target.folder, name, opened)) return kChanged;
+    target.name = name;
+    target.file = std::move(file);
+    return 0;
+}
+
+// A name that does not exist yet, or a chain of dangling links: the links
+// are followed one by one to the folder and name where the file would be
+// made.
+int TakeNewFile(const QByteArray& path, SaveTarget& target) {
+    auto [folderPath, name] = Split(path);
+    Fd folder(OpenFolderAt(AT_FDCWD, folderPath));
+    if (!folder.Valid()) return errno;
+    for (int links = 0;; ++links) {
+        if (name.isEmpty() || name == "." || name == "..") return EISDIR;
+        struct stat info {};
+        if (::fstatat(folder.Get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return errno;
+            target.folder.path = PathOf(folder.Get());
+            if (target.folder.path.isEmpty()) return errno;
+            target.folder.fd = std::move(folder);
+            target.name = name;
+            return 0;
+        }
+        if (!S_ISLNK(info.st_mode)) return kChanged;  // made meanwhile
+        if (links == kMaxLinks) return ELOOP;
+        struct stat folderInfo {};
+        if (::fstat(folder.Get(), &folderInfo) != 0) return errno;
+        if (!MayFollowLink(info, folderInfo)) return EACCES;
+        const QByteArray text = LinkText(folder.Get(), name);
+        if (text.isEmpty()) return errno;
+        // The rest of the way the kernel walks; where it now reaches a
+        // file, one was made meanwhile.
+        const Fd there(Retried([&] { return ::openat(folder.Get(), text.constData(), O_PATH | O_CLOEXEC); }));
+        if (there.Valid()) return kChanged;
+        if (errno != ENOENT) return errno;
+        const auto [nextFolder, nextName] = Split(text);
+        Fd next(OpenFolderAt(folder.Get(), nextFolder));
+        if (!next.Valid()) return errno;
+        folder = std::move(next);
+        name = nextName;
+    }
+}
+
+int TryFindSaveTarget(const QByteArray& path, SaveTarget& target) {
+    target = SaveTarget{};
+    // O_PATH follows every link as open(2) does, under the kernel's
+    // protections, and opens nothing for reading or writing.
+    const Fd found(Retried([&] { return ::open(path.constData(), O_PATH | O_CLOEXEC); }));
+    if (!found.Valid()) return errno == ENOENT ? TakeNewFile(path, target) : errno;
+    if (::fstat(found.Get(), &target.info) != 0) return errno;
+    if (!S_ISREG(target.info.st_mode)) return 0;  // refused by the caller, never opened
+    return TakeExistingFile(path, target.info, target);
+}
+
 #ifdef LUMIVAR_HAVE_ACL
 // Copies the ACL (or the permission bits) and the extended attributes of
-// the file at `path` to the file `fd`.
-bool CopyPermissionsAndAttributes(int fd, const QByteArray& path) {
-    // The earlier file read through a descriptor where it may be read; a
-    // file the process may write but not read is read by its path.
-    const int source = Retried([&] { return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
-    const char* from = path.constData();
-    if (source < 0) {
-        // The new file by its descriptor's entry in /proc: it may have no name.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        const char* to = self.constData();
-        return ::perm_copy_file(from, to, nullptr) == 0 && ::attr_copy_file(from, to, nullptr, nullptr) == 0;
-    }
-    const bool copied = ::perm_copy_fd(from, source, from, fd, nullptr) == 0 &&
-                        ::attr_copy_fd(from, source, from, fd, nullptr, nullptr) == 0;
-    ::close(source);
-    return copied;
+// the open file `from` to the open file `to`.
+bool CopyPermissionsAndAttributes(int to, int from) {
+    return ::perm_copy_fd("", from, "", to, nullptr) == 0 && ::attr_copy_fd("", from, "", to, nullptr, nullptr) == 0;
 }
 #endif
 
+// Gives the file `fd` the inode flags (chattr's: no dump, no access time,
+// synchronous, ...) of the file `earlier`. False where the flags differ and
+// cannot be set.
+bool CopyFlags(int fd, int earlier) {
+#ifdef FS_IOC_GETFLAGS
+    int wanted = 0;
+    // A file system without inode flags has none to keep.
+    if (::ioctl(earlier, FS_IOC_GETFLAGS, &wanted) != 0) return true;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return false;
+    if (flags == wanted) return true;
+    // Read back: a file system may take some flags and drop others.
+    return ::ioctl(fd, FS_IOC_SETFLAGS, &wanted) == 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && flags == wanted;
+#else
+    (void)fd;
+    (void)earlier;
+    return true;
+#endif
+}
+
 }  // namespace
 
-QByteArray FolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+QString ReasonText(int error) {
+    return error == kChanged ? QStringLiteral("it changed during the save") : ErrorText(error);
 }
 
-QByteArray ResolvedTarget(const QString& path, int& error) {
-    error = 0;
-    QByteArray current = QFile::encodeName(path);
-    // The kernel's own limit on links followed for one path.
-    constexpr int kMaxLinks = 40;
-    for (int links = 0;; ++links) {
-        struct stat info {};
-        if (::lstat(current.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-        if (links == kMaxLinks) {
-            error = ELOOP;
-            break;
-        }
-        const QByteArray text = LinkText(current);
-        if (text.isEmpty()) break;
-        current = text.startsWith('/') ? text : RealFolder(FolderOf(current)) + '/' + text;
-    }
-    // Named from its real folder, so that messages name the folder the file is in.
-    const QByteArray name = current.mid(current.lastIndexOf('/') + 1);
-    if (name.isEmpty() || name == "." || name == "..") return current;
-    return RealFolder(FolderOf(current)) + '/' + name;
+void Fd::Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
 }
 
-bool MadeTheSame(int fd, const QByteArray& path, const struct stat& earlier) {
+bool OpenFolder(const QByteArray& path, Folder& folder) {
+    folder.fd.Reset(OpenFolderAt(AT_FDCWD, path));
+    folder.path = path;
+    return folder.fd.Valid();
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int FindSaveTarget(const QByteArray& path, SaveTarget& target) {
+    int error = kChanged;
+    for (int tries = 0; tries < kLookTries && error == kChanged; ++tries) error = TryFindSaveTarget(path, target);
+    return error;
+}
+
+bool StillThere(const Folder& folder, const QByteArray& name, const struct stat& checked) {
+    struct stat now {};
+    return ::fstatat(folder.fd.Get(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, checked);
+}
+
+bool MadeTheSame(int fd, int earlier, const struct stat& info) {
     struct stat made {};
     if (::fstat(fd, &made) != 0) return false;
     // Owner first: changing it clears the set-user-ID and set-group-ID
     // bits, which the mode below then restores.
-    if ((made.st_uid != earlier.st_uid || made.st_gid != earlier.st_gid) &&
-        Retried([&] { return ::fchown(fd, earlier.st_uid, earlier.st_gid); }) != 0) {
+    if ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
+        Retried([&] { return ::fchown(fd, info.st_uid, info.st_gid); }) != 0) {
         return false;
     }
 #ifdef LUMIVAR_HAVE_ACL
-    if (!CopyPermissionsAndAttributes(fd, path)) return false;
+    if (!CopyPermissionsAndAttributes(fd, earlier)) return false;
+#else
+    // Built without the libraries that copy them: a file with any extended
+    // attribute (an ACL is one) cannot be copied exactly.
+    const ssize_t names = ::flistxattr(earlier, nullptr, 0);
+    if (names > 0 || (names < 0 && errno != ENOTSUP)) return false;
 #endif
     // The ACL carries the read, write and execute bits; the set-ID and
     // sticky bits go with the mode (which leaves an ACL's entries as they are).
-    if (Retried([&] { return ::fchmod(fd, earlier.st_mode & 07777); }) != 0) return false;
-    return ::fstat(fd, &made) == 0 && made.st_uid == earlier.st_uid && made.st_gid == earlier.st_gid &&
-           made.st_mode == earlier.st_mode;
+    if (Retried([&] { return ::fchmod(fd, info.st_mode & 07777); }) != 0) return false;
+    if (!CopyFlags(fd, earlier)) return false;
+    return ::fstat(fd, &made) == 0 && made.st_uid == info.st_uid && made.st_gid == info.st_gid &&
+           made.st_mode == info.st_mode;
 }
 
 QString QuotedFolder(const QByteArray& folder) { return Quoted(QDir::toNativeSeparators(QFile::decodeName(folder))); }
@@ -138,66 +276,84 @@ int WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
     return 0;
 }
 
-int CopyBytes(int from, int to, off_t size) {
+int CopyBytes(int from, int to, off_t size, const std::function<void()>& afterBlock) {
     std::vector<char> block(size_t{64} * 1024);
     for (off_t offset = 0; offset < size;) {
         const auto wanted = static_cast<size_t>(std::min<off_t>(size - offset, static_cast<off_t>(block.size())));
         const ssize_t got = Retried([&] { return ::pread(from, block.data(), wanted, offset); });
         if (got < 0) return errno;
-        if (got == 0) return EIO;  // shorter than it was a moment ago
+        if (got == 0) return kChanged;  // shorter than it was a moment ago
         if (const int error = WriteAllAt(to, block.data(), static_cast<size_t>(got), offset); error != 0) return error;
         offset += got;
+        if (afterBlock) afterBlock();
     }
     return 0;
 }
 
-int CreateUniqueFile(const QByteArray& folder, const QByteArray& prefix, mode_t mode, QByteArray& path) {
-    for (int tries = 0; tries < kNameTries; ++tries) {
-        const QByteArray candidate = folder + '/' + RandomName(prefix);
-        const int fd = Retried(
-            [&] { return ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode); });
-        if (fd >= 0) {
-            path = candidate;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
+int CreateUniqueFile(int folder, const QByteArray& prefix, mode_t mode, QByteArray& name) {
+    int fd = -1;
+    const int error = UniqueName(prefix, name, [&](const QByteArray& candidate) {
+        fd = Retried([&] {
+            return ::openat(folder, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        });
+        return fd < 0 ? errno : 0;
+    });
+    errno = error;
+    return error == 0 ? fd : -1;
 }
 
-int CreateNamelessFile(const QByteArray& folder) {
+int CreateNamelessFile(int folder, mode_t mode) {
 #ifdef O_TMPFILE
-    return Retried([&] { return ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
+    if (g_refuseNameless) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return Retried([&] { return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
 #else
     (void)folder;
+    (void)mode;
     errno = EOPNOTSUPP;
     return -1;
 #endif
 }
 
-int NameNamelessFile(int fd, const QByteArray& folder, const QByteArray& prefix, QByteArray& path) {
+int LinkNamelessFile(int fd, int folder, const QByteArray& name) {
     // The file is reached through its descriptor's entry in /proc, the way
     // open(2) describes for O_TMPFILE; AT_EMPTY_PATH would need privileges.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    for (int tries = 0; tries < kNameTries; ++tries) {
-        const QByteArray candidate = folder + '/' + RandomName(prefix);
-        if (Retried([&] {
-                return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW);
-            }) == 0) {
-            path = candidate;
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+    return Retried([&] { return ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW); }) ==
+                   0
+               ? 0
+               : errno;
 }
 
-void SyncFolder(const QByteArray& folder) {
-    const int dir = Retried([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (dir < 0) return;
-    (void)Retried([&] { return ::fsync(dir); });
-    ::close(dir);
+int NameNamelessFile(int fd, int folder, const QByteArray& prefix, QByteArray& name) {
+    return UniqueName(prefix, name,
+                      [&](const QByteArray& candidate) { return LinkNamelessFile(fd, folder, candidate); });
+}
+
+int RenameNoReplace(int folder, const QByteArray& from, const QByteArray& to) {
+    if (Retried([&] { return ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE); }) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    // A file system that cannot rename without replacing: a second name,
+    // which is never made over a taken one, then the first one removed.
+    if (Retried([&] { return ::linkat(folder, from.constData(), folder, to.constData(), 0); }) != 0) return errno;
+    (void)::unlinkat(folder, from.constData(), 0);
+    return 0;
+}
+
+int RenameUnique(int folder, const QByteArray& from, const QByteArray& prefix, QByteArray& name) {
+    return UniqueName(prefix, name,
+                      [&](const QByteArray& candidate) { return RenameNoReplace(folder, from, candidate); });
+}
+
+void SyncFolder(int folder) {
+    const Fd dir(Retried([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (dir.Valid()) (void)Retried([&] { return ::fsync(dir.Get()); });
 }
 
 }  // namespace fw::detail
+
+void fw::testseam::RefuseNamelessFiles(bool refuse) { detail::g_refuseNameless = refuse; }

@@ -32,8 +32,6 @@ namespace {
 
 namespace {
 
-using detail::FolderOf;
-using detail::ResolvedTarget;
 using detail::Retried;
 
 // The hidden name a new file has in the target's folder until it takes the
@@ -53,85 +51,74 @@ QString FolderRefusal(const QByteArray& folder, int error) {
 class SafeFileWriter::Impl {
 public:
     explicit Impl(const QString& path) : name_(QFileInfo(path).fileName()) {
-        int loop = 0;
-        target_ = ResolvedTarget(path, loop);
-        folder_ = FolderOf(target_);
-        spareFolder_ = folder_;
-        if (loop != 0) {
-            Throw(QStringLiteral("The file %1 could not be saved: %2.")
-                      .arg(detail::Quoted(name_), detail::ErrorText(loop)),
-                  loop);
+        const int error = detail::FindSaveTarget(QFile::encodeName(path), target_);
+        const mode_t found = target_.info.st_mode;
+        if (error != 0) {
+            Throw(QStringLiteral("The file %1 could not be saved: %2.%3")
+                      .arg(detail::Quoted(name_), detail::ReasonText(error),
+                           found != 0 ? QStringLiteral(" It was left as it was.") : QString()),
+                  error == detail::kChanged ? 0 : error);
         }
-        struct stat info {};
-        if (::stat(target_.constData(), &info) == 0) {
-            existed_ = true;
-            if (!S_ISREG(info.st_mode)) {
-                Throw(QStringLiteral("The file %1 was not saved: it is %2, not a regular file, and is left as it "
-                                     "was. Choose another name.")
-                          .arg(detail::Quoted(name_), detail::FileKindText(info.st_mode)));
-            }
-            if (::faccessat(AT_FDCWD, target_.constData(), W_OK, AT_EACCESS) != 0) {
-                const int error = errno;
-                Throw(QStringLiteral("The file %1 could not be saved: %2. It was left as it was.")
-                          .arg(detail::Quoted(name_), detail::ErrorText(error)),
-                      error);
-            }
-        } else if (errno != ENOENT) {
-            const int error = errno;
-            Throw(QStringLiteral("The file %1 could not be saved: %2.")
-                      .arg(detail::Quoted(name_), detail::ErrorText(error)),
-                  error);
+        if (found != 0 && !S_ISREG(found)) {
+            Throw(QStringLiteral("The file %1 was not saved: it is %2, not a regular file, and is left as it "
+                                 "was. Choose another name.")
+                      .arg(detail::Quoted(name_), detail::FileKindText(found)));
         }
+        existed_ = target_.file.Valid();
         MakeNewFile();
     }
 
     ~Impl() { Discard(); }
 
     void Write(const QByteArray& bytes) {
-        if (fd_ < 0) Fail(EBADF);
-        const int error = detail::WriteAllAt(fd_, bytes.constData(), static_cast<size_t>(bytes.size()), size_);
+        if (!fd_.Valid()) Fail(EBADF);
+        const int error = detail::WriteAllAt(fd_.Get(), bytes.constData(), static_cast<size_t>(bytes.size()), size_);
         if (error != 0) Fail(error);
         size_ += bytes.size();
     }
 
     void Commit() {
-        if (fd_ < 0) Fail(EBADF);
+        if (!fd_.Valid()) Fail(EBADF);
         // The data must be on the disk before the file is put in place; a
         // full disk or an I/O error often shows only here.
-        if (Retried([&] { return ::fsync(fd_); }) != 0 && errno != EINVAL) Fail(errno);
+        if (Retried([&] { return ::fsync(fd_.Get()); }) != 0 && errno != EINVAL) Fail(errno);
         struct stat written {};
-        if (::fstat(fd_, &written) != 0) Fail(errno);
+        if (::fstat(fd_.Get(), &written) != 0) Fail(errno);
         if (written.st_size != size_) {
             Fail(0, QStringLiteral("only %1 of its %2 bytes reached the disk").arg(written.st_size).arg(size_));
         }
-        // The earlier file as it is now, not as it was when the save began.
-        struct stat earlier {};
-        if (::stat(target_.constData(), &earlier) != 0) {
+        // What the name holds now, no link followed.
+        struct stat now {};
+        if (::fstatat(Folder(), target_.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) Fail(errno);
-            existed_ = false;  // none, or removed meanwhile: the file is made anew
-            if (refusal_ != 0) Fail(refusal_, FolderRefusal(folder_, refusal_));
+            // None, or removed meanwhile: the file is made anew.
+            existed_ = false;
+            if (refusal_ != 0) Fail(refusal_, FolderRefusal(target_.folder.path, refusal_));
             if (restricted_) {
                 // A named new file began private; a file made anew gets the
                 // usual permissions, those the process's umask allows.
                 const mode_t mask = ::umask(0);
                 ::umask(mask);
-                if (Retried([&] { return ::fchmod(fd_, 0666 & ~mask); }) != 0) Fail(errno);
+                if (Retried([&] { return ::fchmod(fd_.Get(), 0666 & ~mask); }) != 0) Fail(errno);
             }
-            PutInPlace();
+            PutInPlace(false);
             return;
         }
-        if (!S_ISREG(earlier.st_mode)) {
-            existed_ = false;  // nothing of the earlier file is left to keep
-            Fail(0, QStringLiteral("it is now %1, not a regular file").arg(detail::FileKindText(earlier.st_mode)));
+        if (!existed_ || !detail::SameFile(now, target_.info)) {
+            // Another file, a link or something else took the name: it is
+            // not what was checked, and stays as it is.
+            if (S_ISREG(now.st_mode) || S_ISLNK(now.st_mode)) Fail(detail::kChanged);
+            Fail(0, QStringLiteral("it is now %1, not a regular file").arg(detail::FileKindText(now.st_mode)));
         }
-        existed_ = true;
-        if (refusal_ == 0 && earlier.st_nlink == 1 && detail::MadeTheSame(fd_, target_, earlier)) {
-            PutInPlace();
+        // The earlier file as it is now, not as it was when the save began.
+        if (refusal_ == 0 && now.st_nlink == 1 && detail::MadeTheSame(fd_.Get(), target_.file.Get(), now)) {
+            PutInPlace(true);
             return;
         }
         // A file that the new one cannot copy exactly is written into.
         try {
-            detail::WriteIntoFile(target_, name_, fd_, size_, spareFolder_);
+            detail::WriteIntoFile(target_.folder, target_.name, now, name_, fd_.Get(), size_,
+                                  refusal_ != 0 ? spareFolder_ : target_.folder);
         } catch (...) {
             Discard();
             throw;
@@ -140,17 +127,16 @@ public:
     }
 
     void Discard() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
+        fd_.Reset();
         if (!temp_.isEmpty()) {
-            ::unlink(temp_.constData());
+            ::unlinkat(Folder(), temp_.constData(), 0);
             temp_.clear();
         }
     }
 
 private:
+    int Folder() const { return target_.folder.fd.Get(); }
+
     // The file that takes the text: a nameless one in the target's folder,
     // which vanishes with the process if it dies, or a named one where the
     // file system makes no nameless files. Where the folder takes no new
@@ -158,78 +144,104 @@ private:
     // nameless file in the user's temporary folder, to be written into the
     // target.
     void MakeNewFile() {
-        fd_ = detail::CreateNamelessFile(folder_);
-        if (fd_ >= 0) return;
+        fd_.Reset(detail::CreateNamelessFile(Folder(), 0666));
+        if (fd_.Valid()) return;
         // Private until it has the earlier file's permissions.
         restricted_ = existed_;
-        fd_ = detail::CreateUniqueFile(folder_, kNewFilePrefix, existed_ ? 0600 : 0666, temp_);
-        if (fd_ >= 0) return;
+        fd_.Reset(detail::CreateUniqueFile(Folder(), kNewFilePrefix, existed_ ? 0600 : 0666, temp_));
+        if (fd_.Valid()) return;
         const int error = errno;
         const bool refused = error == EACCES || error == EPERM || error == EROFS;
+        const QByteArray& folder = target_.folder.path;
         if (refused && existed_) {
-            spareFolder_ = QFile::encodeName(QDir::tempPath());
-            fd_ = detail::CreateNamelessFile(spareFolder_);
-            if (fd_ < 0) {
-                QByteArray named;
-                fd_ = detail::CreateUniqueFile(spareFolder_, kNewFilePrefix, 0600, named);
-                if (fd_ >= 0) ::unlink(named.constData());
+            const QByteArray spare = QFile::encodeName(QDir::tempPath());
+            if (detail::OpenFolder(spare, spareFolder_)) {
+                fd_.Reset(detail::CreateNamelessFile(spareFolder_.fd.Get(), 0600));
+                if (!fd_.Valid()) {
+                    QByteArray named;
+                    fd_.Reset(detail::CreateUniqueFile(spareFolder_.fd.Get(), kNewFilePrefix, 0600, named));
+                    if (fd_.Valid()) ::unlinkat(spareFolder_.fd.Get(), named.constData(), 0);
+                }
             }
-            if (fd_ >= 0) {
+            if (fd_.Valid()) {
                 refusal_ = error;
                 return;
             }
-            const int spare = errno;
+            const int spareError = errno;
             Throw(QStringLiteral("The file %1 could not be saved: %2, and no temporary file can be made in the "
                                  "folder %3 (%4). It was left as it was.")
-                      .arg(detail::Quoted(name_), FolderRefusal(folder_, error), detail::QuotedFolder(spareFolder_),
-                           detail::ErrorText(spare)),
-                  spare);
+                      .arg(detail::Quoted(name_), FolderRefusal(folder, error), detail::QuotedFolder(spare),
+                           detail::ErrorText(spareError)),
+                  spareError);
         }
         if (existed_) {
             Throw(QStringLiteral("The file %1 could not be saved: %2, so the file cannot be replaced safely. It "
                                  "was left as it was.")
-                      .arg(detail::Quoted(name_), FolderRefusal(folder_, error)),
+                      .arg(detail::Quoted(name_), FolderRefusal(folder, error)),
                   error);
         }
         Throw(QStringLiteral("The file %1 could not be created: %2.")
-                  .arg(detail::Quoted(name_), refused ? FolderRefusal(folder_, error) : detail::ErrorText(error)),
+                  .arg(detail::Quoted(name_), refused ? FolderRefusal(folder, error) : detail::ErrorText(error)),
               error);
     }
 
-    // Puts the new file in the target's place: a nameless file first gets a
-    // name of its own beside the target, then the rename replaces the
-    // target in one step.
-    void PutInPlace() {
+    // Puts the new file in the target's place. A file made anew takes a
+    // name that is free, and never one that another process took
+    // meanwhile. Over an earlier file, a nameless new file first gets a
+    // name of its own beside it, then the rename replaces the name (never
+    // a link's target) in one step.
+    void PutInPlace(bool replace) {
+        int error = 0;
+        if (temp_.isEmpty() && !replace) {
+            error = detail::LinkNamelessFile(fd_.Get(), Folder(), target_.name);
+            if (error != 0) Fail(error == EEXIST ? detail::kChanged : error);
+            Close();
+            detail::SyncFolder(Folder());
+            return;
+        }
         if (temp_.isEmpty()) {
-            const int error = detail::NameNamelessFile(fd_, folder_, kNewFilePrefix, temp_);
+            error = detail::NameNamelessFile(fd_.Get(), Folder(), kNewFilePrefix, temp_);
             if (error != 0) Fail(error);
         }
-        const int fd = std::exchange(fd_, -1);
-        // On Linux a close interrupted by a signal has still closed the
-        // file, and the data is on the disk already: no failure.
-        if (::close(fd) != 0 && errno != EINTR) Fail(errno);
-        if (Retried([&] { return ::rename(temp_.constData(), target_.constData()); }) != 0) Fail(errno);
+        Close();
+        if (replace) {
+            if (Retried([&] { return ::renameat(Folder(), temp_.constData(), Folder(), target_.name.constData()); }) !=
+                0) {
+                error = errno;
+            }
+        } else {
+            error = detail::RenameNoReplace(Folder(), temp_, target_.name);
+            if (error == EEXIST) error = detail::kChanged;
+        }
+        if (error != 0) Fail(error);
         temp_.clear();
-        detail::SyncFolder(folder_);
+        detail::SyncFolder(Folder());
+    }
+
+    // Closes the new file, whose data is on the disk already. On Linux a
+    // close interrupted by a signal has still closed the file: no failure.
+    void Close() {
+        const int fd = fd_.Release();
+        if (::close(fd) != 0 && errno != EINTR) Fail(errno);
     }
 
     [[noreturn]] void Fail(int error, const QString& reason = QString()) {
         Discard();
+        const bool kept = existed_ && detail::StillThere(target_.folder, target_.name, target_.info);
         Throw(QStringLiteral("The file %1 could not be written: %2. %3")
-                  .arg(detail::Quoted(name_), reason.isEmpty() ? detail::ErrorText(error) : reason,
-                       existed_ ? QStringLiteral("The earlier file was left as it was.")
-                                : QStringLiteral("Nothing was saved.")),
-              error);
+                  .arg(detail::Quoted(name_), reason.isEmpty() ? detail::ReasonText(error) : reason,
+                       kept ? QStringLiteral("The earlier file was left as it was.")
+                            : QStringLiteral("Nothing was saved.")),
+              error == detail::kChanged ? 0 : error);
     }
 
-    QString name_;            // the name the user chose, for messages
-    QByteArray target_;       // the file that is saved, every link followed
-    QByteArray folder_;       // its folder, where the new file is made
-    QByteArray spareFolder_;  // where the earlier text is copied when the file is written into
+    QString name_;                // the name the user chose, for messages
+    detail::SaveTarget target_;   // where the save goes, and the earlier file
+    detail::Folder spareFolder_;  // where the text waits when the target's folder takes no new files
     bool existed_ = false;
     bool restricted_ = false;  // the new file is named and began private
     int refusal_ = 0;          // why the folder takes no new files, where it takes none
-    int fd_ = -1;
+    detail::Fd fd_;
     QByteArray temp_;  // the new file's name while it has one of its own
     off_t size_ = 0;   // bytes written
 };

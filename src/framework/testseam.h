@@ -6,6 +6,7 @@
 // framework's own sources that define these functions do.
 
 #include <cstddef>
+#include <functional>
 
 namespace fw::testseam {
 
@@ -40,5 +41,19 @@ void SetReadBlockSize(std::size_t bytes);
 // WriteAndPutBack, writing the earlier text back fails too.
 enum class WriteIntoFault { None, Write, WriteAndPutBack };
 void InjectWriteIntoFault(WriteIntoFault fault);
+
+// Makes every file without a name (O_TMPFILE) fail to be made, as on a file
+// system that makes none, until called again with false.
+void RefuseNamelessFiles(bool refuse);
+
+// The steps of a save that writes into an existing file, where a test may
+// change the file, end the process or merely look: the way was chosen and
+// the file is about to be opened; its earlier text is about to be copied
+// aside; a block of it was copied; the copy is complete and named; a block
+// of the new text was written into the file.
+enum class SaveStep { WriteIntoChosen, CopyingAside, CopiedBlock, CopyKept, WroteBlock };
+// Calls `hook` at each step of every such save, until called again with an
+// empty function.
+void OnSaveStep(std::function<void(SaveStep)> hook);
 
 }  // namespace fw::testseam

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <grp.h>
 #include <sys/mount.h>
@@ -17,22 +18,59 @@ namespace realfaults {
 
 bool IsRoot() { return ::geteuid() == 0; }
 
-SmallDisk::SmallDisk(qint64 bytes, qint64 inodes) {
+namespace {
+
+// Runs a system command; whether it succeeded.
+bool Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+}  // namespace
+
+SmallDisk::SmallDisk(qint64 bytes, qint64 inodes, FileSystem kind) {
     QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/lumivar-disk-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return;
     root_ = QFile::decodeName(pattern);
     if (!IsRoot()) return;
-    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-    if (inodes > 0) options += ",nr_inodes=" + QByteArray::number(inodes);
-    mounted_ = ::mount("tmpfs", pattern.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    switch (kind) {
+    case FileSystem::Tmpfs: {
+        QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+        if (inodes > 0) options += ",nr_inodes=" + QByteArray::number(inodes);
+        mounted_ = ::mount("tmpfs", pattern.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+        break;
+    }
+    case FileSystem::Ramfs:
+        mounted_ = ::mount("ramfs", pattern.constData(), "ramfs", MS_NOSUID | MS_NODEV, "mode=0755") == 0;
+        break;
+    case FileSystem::Ext4: {
+        // No journal and no blocks reserved for root, so that the room
+        // left is the room a save finds; lost+found goes, so that the root
+        // holds only what the test puts there.
+        image_ = root_ + QStringLiteral(".img");
+        QFile image(image_);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(bytes)) return;
+        image.close();
+        mounted_ = Run(QStringLiteral("mkfs.ext4"),
+                       {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"),
+                        QStringLiteral("-O"), QStringLiteral("^has_journal"), image_}) &&
+                   Run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("ext4"), QStringLiteral("-o"),
+                                                 QStringLiteral("loop,nosuid,nodev"), image_, root_});
+        if (mounted_) QDir(Path(QStringLiteral("lost+found"))).removeRecursively();
+        break;
+    }
+    }
 }
 
 SmallDisk::~SmallDisk() {
     if (root_.isEmpty()) return;
     const QByteArray root = QFile::encodeName(root_);
-    // Detached, so that a file a failed test left open cannot keep it.
+    // Detached, so that a file a failed test left open cannot keep it; a
+    // loop device lets go of its image once the last user has gone.
     if (mounted_) ::umount2(root.constData(), MNT_DETACH);
     ::rmdir(root.constData());
+    if (!image_.isEmpty()) QFile::remove(image_);
 }
 
 QString SmallDisk::Path(const QString& name) const { return QDir(root_).filePath(name); }
@@ -48,6 +86,10 @@ void SmallDisk::LeaveFree(qint64 bytes) {
     if (!filler.open(QIODevice::Append)) return;
     const qint64 fill = FreeBytes() - bytes;
     if (fill > 0) filler.write(QByteArray(fill, 'f'));
+    // Where blocks are allocated only when written out (ext4), free space
+    // shows only after a sync.
+    filler.flush();
+    ::fsync(filler.handle());
     filler.close();
 }
 

@@ -15,13 +15,20 @@ namespace realfaults {
 // Whether the process runs as root (and so may mount and drop rights).
 bool IsRoot();
 
-// A tmpfs of a few pages mounted on a folder of its own for the life of the
-// object, and unmounted when it goes, also when the test fails. Mounted()
-// is false where mounting is not allowed. With `inodes` set, the disk holds
-// at most that many files and folders (its root among them).
+// The kinds of small disk: memory-backed tmpfs; ramfs, which reserves no
+// space (fallocate is not supported) and has no size limit; ext4 on a loop
+// device, whose fallocate can grow a file part-way before it runs out of
+// room.
+enum class FileSystem { Tmpfs, Ramfs, Ext4 };
+
+// A small disk mounted on a folder of its own for the life of the object,
+// and unmounted when it goes, also when the test fails (an ext4 image is
+// removed with it). Mounted() is false where mounting is not allowed. With
+// `inodes` set, a tmpfs holds at most that many files and folders (its root
+// among them). The disk's root is root's, mode 0755.
 class SmallDisk {
 public:
-    explicit SmallDisk(qint64 bytes, qint64 inodes = 0);
+    explicit SmallDisk(qint64 bytes, qint64 inodes = 0, FileSystem kind = FileSystem::Tmpfs);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -35,6 +42,7 @@ public:
 
 private:
     QString root_;
+    QString image_;  // the ext4 image, where there is one
     bool mounted_ = false;
 };
 
