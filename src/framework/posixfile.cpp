@@ -33,6 +33,7 @@ constexpr int kMaxLinks = 40;
 constexpr int kLookTries = 8;
 
 bool g_refuseNameless = false;
+std::function<void(testseam::SaveStep)> g_stepHook;
 
 // `prefix` and six random letters or digits.
 QByteArray RandomName(const QByteArray& prefix) {
@@ -134,6 +135,7 @@ int TakeExistingFile(const QByteArray& path, const struct stat& found, SaveTarge
 // are followed one by one to the folder and name where the file would be
 // made.
 int TakeNewFile(const QByteArray& path, SaveTarget& target) {
+    Step(testseam::SaveStep::FollowingDanglingLinks);
     auto [folderPath, name] = Split(path);
     Fd folder(OpenFolderAt(AT_FDCWD, folderPath));
     if (!folder.Valid()) return errno;
@@ -208,6 +210,10 @@ bool CopyFlags(int fd, int earlier) {
 }
 
 }  // namespace
+
+void Step(testseam::SaveStep step) {
+    if (g_stepHook) g_stepHook(step);
+}
 
 QString ReasonText(int error) {
     return error == kChanged ? QStringLiteral("it changed during the save") : ErrorText(error);
@@ -357,3 +363,5 @@ void SyncFolder(int folder) {
 }  // namespace fw::detail
 
 void fw::testseam::RefuseNamelessFiles(bool refuse) { detail::g_refuseNameless = refuse; }
+
+void fw::testseam::OnSaveStep(std::function<void(SaveStep)> hook) { detail::g_stepHook = std::move(hook); }

@@ -15,6 +15,10 @@
 #include <functional>
 #include <utility>
 
+namespace fw::testseam {
+enum class SaveStep;
+}  // namespace fw::testseam
+
 namespace fw::detail {
 
 // Runs a system call again while a signal interrupts it.
@@ -25,6 +29,9 @@ auto Retried(Call call) {
         if (result >= 0 || errno != EINTR) return result;
     }
 }
+
+// Lets a test act at this step of a save (see testseam::OnSaveStep).
+void Step(testseam::SaveStep step);
 
 // Stands where an error number would for "the file changed while it was
 // being saved" (another process replaced, removed or shortened it), which

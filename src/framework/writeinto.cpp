@@ -18,12 +18,9 @@ namespace {
 using detail::Retried;
 using testseam::SaveStep;
 
-testseam::WriteIntoFault g_fault = testseam::WriteIntoFault::None;
-std::function<void(SaveStep)> g_stepHook;
+using detail::Step;
 
-void Step(SaveStep step) {
-    if (g_stepHook) g_stepHook(step);
-}
+testseam::WriteIntoFault g_fault = testseam::WriteIntoFault::None;
 
 // The longest name a folder entry may have on the file systems in use.
 constexpr qsizetype kMaxName = 255;
@@ -199,7 +196,5 @@ void detail::WriteIntoFile(const Folder& folder, const QByteArray& fileName, con
 }
 
 void testseam::InjectWriteIntoFault(WriteIntoFault fault) { g_fault = fault; }
-
-void testseam::OnSaveStep(std::function<void(SaveStep)> hook) { g_stepHook = std::move(hook); }
 
 }  // namespace fw

@@ -8,6 +8,7 @@
 #include "exceptions.h"
 #include "realfaults.h"
 #include "safefile.h"
+#include "savetests.h"
 #include "testfiles.h"  // PrintTo for QStrings
 #include "testseam.h"
 #include "textstream.h"
@@ -17,13 +18,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -39,38 +40,7 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<cannot be read>";
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// A report-like text of about `size` bytes in lines of 91 characters.
-QString Report(qsizetype size) {
-    QString text;
-    for (int line = 0; text.size() < size; ++line) {
-        text += QStringLiteral("%1").arg(line, 8) + QString(81, QLatin1Char('.')) + QStringLiteral("\r\n");
-    }
-    return text;
-}
-
-// Saves `text` as the program does; the failure's message, or "" on success.
-QString Save(const QString& path, const QString& text) {
-    try {
-        auto stream = fw::TextOutputStream::Create(std::make_shared<fw::FolderItem>(path));
-        stream->WriteLine(text);
-        stream->Close();
-        return QString();
-    } catch (const fw::IOException& e) {
-        return e.Message();
-    }
-}
+using namespace savetests;
 
 // Opens the file as the analysis does and reads one line; the failure's
 // message, or "" when the line was read.
@@ -82,16 +52,6 @@ QString ReadFirstLine(const QString& path, std::int64_t lines = 1) {
     } catch (const fw::IOException& e) {
         return e.Message();
     }
-}
-
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-mode_t ModeOf(const QString& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
-    return info.st_mode;
 }
 
 // ------------------------------------------------------------ full disk
@@ -243,6 +203,55 @@ TEST(SaveTarget, AFileTheUserMayNotWriteIsLeftAsItWas) {
     EXPECT_EQ(Entries(dir.path()), QStringList{"readonly.txt"});
 }
 
+TEST(SaveTarget, AWriteOnlyFileIsSavedByItsOwner) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("own"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
+    WriteBytes(path, "earlier");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0200), 0);
+    if (realfaults::IsRoot()) {
+        ASSERT_TRUE(Chown(folder, realfaults::kNobody, realfaults::kNobody));
+        ASSERT_TRUE(Chown(path, realfaults::kNobody, realfaults::kNobody));
+    }
+    const realfaults::ChildResult child =
+        realfaults::RunInChild(realfaults::DropRights, [&] { return Save(path, QStringLiteral("new")); });
+    ASSERT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.text, QString());
+    EXPECT_EQ(ModeOf(path) & 07777, 0200u);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+    EXPECT_EQ(Entries(folder), QStringList{"results.txt"});
+}
+
+int InodeFlags(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int flags = -1;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+    if (fd >= 0) ::close(fd);
+    return flags;
+}
+
+TEST(SaveTarget, KeepsTheFilesInodeFlags) {
+    // tmpfs keeps "no dump" and "no access time" (chattr +d +A).
+    realfaults::SmallDisk disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+    const QString path = disk.Path(QStringLiteral("results.txt"));
+    WriteBytes(path, "earlier");
+    const int wanted = FS_NODUMP_FL | FS_NOATIME_FL;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = wanted;
+    const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    if (!set || InodeFlags(path) != wanted) GTEST_SKIP() << "this kernel's tmpfs holds no inode flags";
+    EXPECT_EQ(Save(path, QStringLiteral("new")), QString());
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+    EXPECT_EQ(InodeFlags(path), wanted);
+    EXPECT_EQ(Entries(disk.Root()), QStringList{"results.txt"});
+}
+
 TEST(SafeFileWriter, WritesWholeFilesAndDiscardsUnfinishedOnes) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
@@ -315,6 +324,13 @@ const LinkCase kLinkCases[] = {
      "c1",
      "final.txt"},
     {"a dangling link", {"sub/keep.txt"}, {{"dl.txt", "sub/new.txt"}}, "dl.txt", "sub/new.txt"},
+    // "~" stands for "./" 150 times: a link text longer than 256 bytes.
+    {"a link whose text is 300 bytes long", {"x/t.txt", "t.txt"}, {{"long.txt", "~x/t.txt"}}, "long.txt", "x/t.txt"},
+    {"a dangling link whose text is 300 bytes long",
+     {"x/keep.txt"},
+     {{"long.txt", "~x/new.txt"}},
+     "long.txt",
+     "x/new.txt"},
 };
 
 TEST(SaveTarget, FollowsLinksAsTheSystemOpensThePath) {
@@ -330,7 +346,8 @@ TEST(SaveTarget, FollowsLinksAsTheSystemOpensThePath) {
         for (const auto& [link, text] : c.links) {
             const QString path = dir.filePath(QLatin1String(link));
             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-            const QByteArray target = QByteArray(text).replace("@", QFile::encodeName(root));
+            const QByteArray target =
+                QByteArray(text).replace("@", QFile::encodeName(root)).replace("~", QByteArray("./").repeated(150));
             ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(path).constData()), 0) << link;
         }
         QMap<QString, QByteArray> expected = RegularFiles(root);
@@ -372,50 +389,86 @@ TEST(SaveTarget, NamesAsLongAsTheFileSystemAllowsAreSaved) {
         EXPECT_EQ(Save(path, QStringLiteral("first")), QString());
         EXPECT_EQ(Save(path, QStringLiteral("second")), QString()) << "replacing it";
         EXPECT_EQ(ReadBytes(path), QByteArray("second\r\n"));
+
+        // With a second name the file is written into, its earlier text
+        // kept aside under a name that must fit too.
+        const QString second = dir.filePath(QStringLiteral("second name of ") + QString(c.what));
+        ASSERT_TRUE(SecondLink(path, second));
+        EXPECT_EQ(Save(path, QStringLiteral("third")), QString()) << "writing into it";
+        EXPECT_EQ(ReadBytes(second), QByteArray("third\r\n"));
+        // A write that fails and cannot be put back leaves the copy, whose
+        // name is cut before a whole character.
+        fw::testseam::InjectWriteIntoFault(fw::testseam::WriteIntoFault::WriteAndPutBack);
+        EXPECT_FALSE(Save(path, QStringLiteral("fourth")).isEmpty());
+        const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("*.lumivar-copy-*")}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        const QString copy = copies.first();
+        EXPECT_FALSE(copy.contains(QChar::ReplacementCharacter)) << "the name was cut inside a character";
+        EXPECT_LE(QFile::encodeName(copy).size(), 255);
+        EXPECT_TRUE(c.name.startsWith(copy.left(copy.indexOf(QStringLiteral(".lumivar-copy-")))));
+        EXPECT_EQ(ReadBytes(dir.filePath(copy)), QByteArray("third\r\n"));
+        EXPECT_EQ(ModeOf(dir.filePath(copy)) & 07777, 0600u);
+        ASSERT_TRUE(QFile::remove(dir.filePath(copy)));
+        ASSERT_TRUE(QFile::remove(second));
     }
     EXPECT_EQ(Entries(dir.path()).size(), 2) << "no temporary file left";
 }
 
 // --------------------------------------------- ACL and extended attributes
 
-// Runs a command of the system's ACL or attribute tools; its output, or
-// nothing when it is missing or fails.
-std::optional<QString> Tool(const QString& program, const QStringList& arguments) {
-    if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-TEST(SaveTarget, ReplacingKeepsTheAclAndExtendedAttributesExactly) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("results.txt"));
-    WriteBytes(path, "earlier");
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    if (!Tool(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("user:nobody:rw-"), path}) ||
-        !Tool(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.origin"), QStringLiteral("-v"),
-                                           QStringLiteral("lab"), path})) {
-        GTEST_SKIP() << "this file system (or this machine's tools) holds no ACL or extended attribute";
-    }
-    const auto acl = [&] { return Tool(QStringLiteral("getfacl"), {QStringLiteral("-cp"), path}); };
-    const auto attributes = [&] {
-        return Tool(QStringLiteral("getfattr"), {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("^user\\."),
-                                                 QStringLiteral("--absolute-names"), path});
+// The saver's own file keeps an ACL entry and an extended attribute exactly,
+// each alone and both together, in a build that copies them onto a new file
+// and in one that cannot (which writes into the file instead).
+TEST(SaveTarget, TheSaversOwnFileKeepsItsAclAndExtendedAttributesExactly) {
+    struct Case {
+        const char* what;
+        const char* aclEntry;   // setfacl -m, or none
+        const char* attribute;  // a user attribute's name, or none
+        mode_t mode;            // the mode with the entry: its group bits are the ACL's mask
     };
-    const std::optional<QString> aclBefore = acl();
-    const std::optional<QString> attributesBefore = attributes();
-    ASSERT_TRUE(aclBefore && aclBefore->contains(QStringLiteral("user:nobody:rw-")))
-        << aclBefore.value_or("").toStdString();
-    ASSERT_TRUE(attributesBefore && attributesBefore->contains(QStringLiteral("user.origin=\"lab\"")));
+    const Case cases[] = {
+        {"both", "user:nobody:rw-", "user.origin", 0660},
+        {"an ACL entry alone", "u:daemon:r", nullptr, 0640},
+        {"an attribute alone", nullptr, "user.tag", 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        WriteBytes(path, "earlier");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        if ((c.aclEntry != nullptr &&
+             !Tool(QStringLiteral("setfacl"), {QStringLiteral("-m"), QLatin1String(c.aclEntry), path})) ||
+            (c.attribute != nullptr &&
+             !Tool(QStringLiteral("setfattr"), {QStringLiteral("-n"), QLatin1String(c.attribute), QStringLiteral("-v"),
+                                                QStringLiteral("lab"), path}))) {
+            GTEST_SKIP() << "this file system (or this machine's tools) holds no ACL or extended attribute";
+        }
+        const auto acl = [&] { return Tool(QStringLiteral("getfacl"), {QStringLiteral("-cp"), path}); };
+        const auto attributes = [&] {
+            return Tool(QStringLiteral("getfattr"),
+                        {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("^user\\."),
+                         QStringLiteral("--absolute-names"), path});
+        };
+        const std::optional<QString> aclBefore = acl();
+        const std::optional<QString> attributesBefore = attributes();
+        ASSERT_EQ(ModeOf(path) & 07777, c.mode);
+        if (c.aclEntry != nullptr) {
+            ASSERT_TRUE(aclBefore && aclBefore->contains(QStringLiteral("user:")))
+                << aclBefore.value_or("").toStdString();
+        }
+        if (c.attribute != nullptr) {
+            ASSERT_TRUE(attributesBefore &&
+                        attributesBefore->contains(QLatin1String(c.attribute) + QStringLiteral("=\"lab\"")));
+        }
 
-    EXPECT_EQ(Save(path, QStringLiteral("new")), QString());
-    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
-    EXPECT_EQ(acl(), aclBefore) << "the ACL changed";
-    EXPECT_EQ(attributes(), attributesBefore) << "an extended attribute changed";
-    EXPECT_EQ(ModeOf(path) & 07777, 0660u) << "the mask of the ACL shows as the group's bits";
+        EXPECT_EQ(Save(path, QStringLiteral("new")), QString());
+        EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+        EXPECT_EQ(acl(), aclBefore) << "the ACL changed";
+        EXPECT_EQ(attributes(), attributesBefore) << "an extended attribute changed";
+        EXPECT_EQ(ModeOf(path) & 07777, c.mode) << "the group's bits changed";
+        EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"}) << "a copy or a new file was left beside it";
+    }
 }
 
 TEST(SaveTarget, MetadataChangedDuringTheSaveIsTheOneKept) {
@@ -475,20 +528,6 @@ void PrintTo(const Recorded& r, std::ostream* os) {
         << r.acl.value_or("<no ACL>").toStdString() << r.attributes.value_or("<no attributes>").toStdString();
 }
 
-bool Chown(const QString& path, uid_t owner, gid_t group) {
-    return ::chown(QFile::encodeName(path).constData(), owner, group) == 0;
-}
-
-// For RunInChild: gives the child its own temporary folder, where a save
-// keeps what it must keep outside a folder that takes no new files.
-std::function<bool()> AsNobodyWithTempFolder(const QString& tempFolder) {
-    return [tempFolder] {
-        return ::setenv("TMPDIR", QFile::encodeName(tempFolder).constData(), 1) == 0 && realfaults::DropRights();
-    };
-}
-
-constexpr uid_t kDaemon = 1;  // the system's "daemon" user and group
-
 struct OtherOwnerCase {
     const char* what;
     uid_t owner;
@@ -507,6 +546,12 @@ const OtherOwnerCase kOtherOwnerCases[] = {
     {"a file with a second hard link", realfaults::kNobody, realfaults::kNobody, 0644, 0777, false, true},
     {"another user's file in a sticky folder", kDaemon, kDaemon, 0666, 01777, false, false},
 };
+
+// The kernel's fs.protected_regular, as it is set now.
+int ProtectedRegular() {
+    QFile setting(QStringLiteral("/proc/sys/fs/protected_regular"));
+    return setting.open(QIODevice::ReadOnly) ? setting.readAll().trimmed().toInt() : 0;
+}
 
 TEST(SaveByAnotherUser, KeepsTheFileItsOwnerGroupPermissionsAndLinks) {
     if (!realfaults::IsRoot()) GTEST_SKIP() << "files of other users need root to be made";
@@ -539,6 +584,16 @@ TEST(SaveByAnotherUser, KeepsTheFileItsOwnerGroupPermissionsAndLinks) {
         const realfaults::ChildResult child =
             realfaults::RunInChild(AsNobodyWithTempFolder(spare), [&] { return Save(path, QStringLiteral("new")); });
         ASSERT_EQ(child.exitCode, 0);
+        if ((c.folderMode & 01002) == 01002 && ProtectedRegular() >= 1) {
+            // The kernel lets no other user open a planted file in a sticky
+            // world-writable folder, and neither does a save.
+            EXPECT_TRUE(child.text.contains(QStringLiteral("\"results.txt\" could not be saved: Permission denied")))
+                << child.text.toStdString();
+            EXPECT_EQ(ReadBytes(path), QByteArray("earlier"));
+            EXPECT_EQ(RecordOf(path), before);
+            EXPECT_EQ(Entries(folder), entries);
+            continue;
+        }
         EXPECT_EQ(child.text, QString()) << "the report was not saved";
         EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
         EXPECT_EQ(RecordOf(path), before);
@@ -556,26 +611,76 @@ TEST(SaveByAnotherUser, KeepsTheFileItsOwnerGroupPermissionsAndLinks) {
 
 TEST(SaveByAnotherUser, OnAFullDiskTheFileWrittenIntoKeepsItsEarlierText) {
     if (!realfaults::IsRoot()) GTEST_SKIP() << "mounting a small disk needs root";
-    realfaults::SmallDisk disk(64 * 1024);
-    ASSERT_TRUE(disk.Mounted()) << "a tmpfs could not be mounted";
-    QTemporaryDir spare;
-    ASSERT_TRUE(Chown(spare.path(), realfaults::kNobody, realfaults::kNobody));
-    // The disk's root is root's: nobody may write the file but add no file beside it.
-    const QString path = disk.Path(QStringLiteral("results.txt"));
-    const QByteArray earlier(3000, 'e');
-    WriteBytes(path, earlier);
-    ASSERT_TRUE(Chown(path, realfaults::kNobody, realfaults::kNobody));
-    disk.LeaveFree(4096);
+    struct Case {
+        const char* what;
+        realfaults::FileSystem kind;
+        qint64 size;
+    };
+    // On ext4 a reservation that runs out of room part-way has grown the
+    // file already, and must be cut back.
+    for (const Case& c : {Case{"tmpfs", realfaults::FileSystem::Tmpfs, 64 * 1024},
+                          Case{"ext4", realfaults::FileSystem::Ext4, 2 * 1024 * 1024}}) {
+        SCOPED_TRACE(c.what);
+        realfaults::SmallDisk disk(c.size, 0, c.kind);
+        if (!disk.Mounted()) {
+            ADD_FAILURE() << "a small " << c.what << " disk could not be mounted";
+            continue;
+        }
+        QTemporaryDir spare;
+        ASSERT_TRUE(Chown(spare.path(), realfaults::kNobody, realfaults::kNobody));
+        // The disk's root is root's: nobody may write the file but add no file beside it.
+        const QString path = disk.Path(QStringLiteral("results.txt"));
+        const QByteArray earlier(3000, 'e');
+        WriteBytes(path, earlier);
+        ASSERT_TRUE(Chown(path, realfaults::kNobody, realfaults::kNobody));
+        disk.LeaveFree(4096);
 
-    const realfaults::ChildResult child =
-        realfaults::RunInChild(AsNobodyWithTempFolder(spare.path()), [&] { return Save(path, Report(40000)); });
-    ASSERT_EQ(child.exitCode, 0);
-    EXPECT_TRUE(child.text.contains(QStringLiteral("\"results.txt\""))) << child.text.toStdString();
-    EXPECT_TRUE(child.text.contains(QStringLiteral("No space left on device"))) << child.text.toStdString();
-    EXPECT_TRUE(child.text.contains(QStringLiteral("left as it was"))) << child.text.toStdString();
-    EXPECT_TRUE(ReadBytes(path) == earlier) << "the earlier text changed";
+        const realfaults::ChildResult child =
+            realfaults::RunInChild(AsNobodyWithTempFolder(spare.path()), [&] { return Save(path, Report(40000)); });
+        ASSERT_EQ(child.exitCode, 0);
+        EXPECT_TRUE(child.text.contains(QStringLiteral("\"results.txt\""))) << child.text.toStdString();
+        EXPECT_TRUE(child.text.contains(QStringLiteral("No space left on device"))) << child.text.toStdString();
+        EXPECT_TRUE(child.text.contains(QStringLiteral("left as it was"))) << child.text.toStdString();
+        EXPECT_TRUE(ReadBytes(path) == earlier) << "the earlier text changed, or the file grew";
+        EXPECT_EQ(Entries(disk.Root()), (QStringList{"filler", "results.txt"}));
+        EXPECT_EQ(Entries(spare.path()), QStringList()) << "a copy was left in the temporary folder";
+    }
+}
+
+TEST(SaveIntoAFile, OnAFileSystemThatReservesNoSpaceSucceeds) {
+    // ramfs has no fallocate: the reservation is skipped, not a failure.
+    realfaults::SmallDisk disk(0, 0, realfaults::FileSystem::Ramfs);
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a ramfs needs root";
+    const QString path = disk.Path(QStringLiteral("results.txt"));
+    WriteBytes(path, QByteArray(3000, 'e'));
+    ASSERT_TRUE(SecondLink(path, disk.Path(QStringLiteral("second"))));
+    const QString report = Report(20000);
+    EXPECT_EQ(Save(path, report), QString());
+    EXPECT_EQ(ReadBytes(disk.Path(QStringLiteral("second"))), report.toUtf8() + "\r\n");
+    EXPECT_EQ(Entries(disk.Root()), (QStringList{"results.txt", "second"}));
+}
+
+TEST(SaveByAnotherUser, RootReplacesAnotherUsersFileAndNeedsNoRoomForACopy) {
+    // Root can give the new file the earlier one's owner, so the file is
+    // replaced: room for the new text is enough, where writing into it
+    // would need room for a copy of the earlier text too.
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "mounting a small disk needs root";
+    realfaults::SmallDisk disk(256 * 1024);
+    ASSERT_TRUE(disk.Mounted()) << "a tmpfs could not be mounted";
+    const QString path = disk.Path(QStringLiteral("results.txt"));
+    WriteBytes(path, QByteArray(40000, 'e'));
+    ASSERT_TRUE(Chown(path, realfaults::kNobody, realfaults::kNobody));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    disk.LeaveFree(16384);
+    const QString report = Report(8000);
+    EXPECT_EQ(Save(path, report), QString());
+    EXPECT_EQ(ReadBytes(path), report.toUtf8() + "\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, realfaults::kNobody);
+    EXPECT_EQ(info.st_gid, realfaults::kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(Entries(disk.Root()), (QStringList{"filler", "results.txt"}));
-    EXPECT_EQ(Entries(spare.path()), QStringList()) << "a copy was left in the temporary folder";
 }
 
 TEST(SaveIntoAFile, AFailureHalfWayPutsTheEarlierTextBackOrNamesTheCopy) {
@@ -611,6 +716,7 @@ TEST(SaveIntoAFile, AFailureHalfWayPutsTheEarlierTextBackOrNamesTheCopy) {
                                          .arg(copies.first(), QDir::toNativeSeparators(dir.path()))))
             << message.toStdString();
         EXPECT_TRUE(ReadBytes(dir.filePath(copies.first())) == earlier);
+        EXPECT_EQ(ModeOf(dir.filePath(copies.first())) & 07777, 0600u) << "the copy is readable by others";
     }
 }
 

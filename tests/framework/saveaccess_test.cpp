@@ -10,6 +10,7 @@
 #include "printing.h"
 #include "realfaults.h"
 #include "testfiles.h"  // PrintTo for QStrings
+#include "testseam.h"
 #include "textstream.h"
 
 #include <QDir>
@@ -335,6 +336,32 @@ TEST(SaveInASharedFolder, GoesWhereTheSaversOwnOpenGoesUnderEverySetting) {
             }
         }
     }
+}
+
+TEST(SaveInASharedFolder, ALinkPlantedWhileTheSaveFollowsDanglingLinksIsRefusedToo) {
+    // The name leads to no file when the save looks, and another user's
+    // link takes the name just before the save follows it: with
+    // fs.protected_symlinks on, the save refuses it as the kernel would
+    // have, and makes no file where the link leads.
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "files of other users and the kernel's settings need root";
+    ProtectionSettings settings;
+    if (!settings.Set(1, 0)) GTEST_SKIP() << "fs.protected_symlinks cannot be written here";
+    const Row row{"none", kRoot, {}, "shared/report.txt"};
+    QTemporaryDir scene;
+    ASSERT_TRUE(BuildScene(scene.path(), row));
+    const QString path = QDir(scene.path()).filePath(QLatin1String(row.save));
+    // The saving child takes the hook along.
+    fw::testseam::OnSaveStep([&](fw::testseam::SaveStep step) {
+        if (step != fw::testseam::SaveStep::FollowingDanglingLinks) return;
+        const QByteArray link = QFile::encodeName(path);
+        (void)::symlink("../rootnew.txt", link.constData());
+        (void)::lchown(link.constData(), kNobody, kNobody);
+    });
+    const QString message = SaveAs(row, path);
+    fw::testseam::OnSaveStep({});
+    EXPECT_TRUE(message.contains(QStringLiteral("\"report.txt\" could not be saved: Permission denied")))
+        << message.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(scene.path()).filePath(QStringLiteral("rootnew.txt"))));
 }
 
 }  // namespace

@@ -1,0 +1,285 @@
+// Saving into an existing file while another process changes it, or while
+// the saving process is ended: the file written into is the file that was
+// checked, a copy of the earlier text has its name only when it is whole,
+// and the message says what happened. Also the files a save makes where the
+// file system makes no files without a name.
+
+#include "exceptions.h"
+#include "realfaults.h"
+#include "safefile.h"
+#include "savetests.h"
+#include "testfiles.h"  // PrintTo for QStrings
+#include "testseam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <utility>
+
+namespace {
+
+using namespace savetests;
+using fw::testseam::SaveStep;
+
+// Calls `hook` at each step of the saves made while it lives.
+class StepHook {
+public:
+    explicit StepHook(std::function<void(SaveStep)> hook) { fw::testseam::OnSaveStep(std::move(hook)); }
+    ~StepHook() { fw::testseam::OnSaveStep({}); }
+    StepHook(const StepHook&) = delete;
+    StepHook& operator=(const StepHook&) = delete;
+};
+
+// No file without a name can be made while it lives, as on a file system
+// without O_TMPFILE.
+class NoNamelessFiles {
+public:
+    NoNamelessFiles() { fw::testseam::RefuseNamelessFiles(true); }
+    ~NoNamelessFiles() { fw::testseam::RefuseNamelessFiles(false); }
+    NoNamelessFiles(const NoNamelessFiles&) = delete;
+    NoNamelessFiles& operator=(const NoNamelessFiles&) = delete;
+};
+
+QStringList CopiesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.lumivar-copy-*")}, QDir::Files | QDir::Hidden);
+}
+
+// The text of a committed save, or the failure's message.
+QString Commit(fw::SafeFileWriter& writer) {
+    try {
+        writer.Commit();
+        return QString();
+    } catch (const fw::IOException& e) {
+        return e.Message();
+    }
+}
+
+QByteArray Path(const QString& path) { return QFile::encodeName(path); }
+
+TEST(SaveIntoAFile, AFileSwappedDuringTheSaveIsNeitherWrittenThroughNorOver) {
+    // The saver's file has a second name, so it is written into; so does
+    // the other file of the saver's that another member of the folder
+    // puts in its place.
+    struct Case {
+        const char* what;
+        bool link;      // a symbolic link to the other file, or the other file itself
+        bool atCommit;  // after the way was chosen, or before the commit
+    };
+    const Case cases[] = {
+        {"a link, before the commit", true, false},
+        {"a link, once writing into the file was chosen", true, true},
+        {"another file, before the commit", false, false},
+        {"another file, once writing into the file was chosen", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        const QString other = dir.filePath(QStringLiteral("other.txt"));
+        WriteBytes(path, "earlier");
+        WriteBytes(other, "the other file");
+        ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("results second"))));
+        ASSERT_TRUE(SecondLink(other, dir.filePath(QStringLiteral("other second"))));
+        const auto swap = [&] {
+            ASSERT_EQ(::unlink(Path(path).constData()), 0);
+            if (c.link) {
+                ASSERT_EQ(::symlink("other.txt", Path(path).constData()), 0);
+            } else {
+                ASSERT_TRUE(SecondLink(other, path));
+            }
+        };
+        const QStringList entries = {"other second", "other.txt", "results second", "results.txt"};
+
+        fw::SafeFileWriter writer(path);
+        writer.Write("new text");
+        QString message;
+        if (c.atCommit) {
+            const StepHook hook([&](SaveStep step) {
+                if (step == SaveStep::WriteIntoChosen) swap();
+            });
+            message = Commit(writer);
+        } else {
+            swap();
+            message = Commit(writer);
+        }
+        EXPECT_TRUE(
+            message.contains(QStringLiteral("\"results.txt\" could not be written: it changed during the save. "
+                                            "Nothing was saved.")))
+            << message.toStdString();
+        EXPECT_EQ(ReadBytes(other), QByteArray("the other file")) << "the other file was written";
+        EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("results second"))), QByteArray("earlier"));
+        EXPECT_EQ(QFileInfo(path).isSymLink(), c.link);
+        EXPECT_EQ(Entries(dir.path()), entries) << "a copy or a new file was left";
+    }
+}
+
+TEST(SaveIntoAFile, AFileChangedMeanwhileIsSaidToHaveChanged) {
+    struct Case {
+        const char* what;
+        SaveStep step;
+        std::function<bool(const QByteArray&)> change;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"shortened while its earlier text is copied aside", SaveStep::CopyingAside,
+         [](const QByteArray& p) { return ::truncate(p.constData(), 1000) == 0; },
+         "The earlier file was left as it was."},
+        {"removed once writing into it was chosen", SaveStep::WriteIntoChosen,
+         [](const QByteArray& p) { return ::unlink(p.constData()) == 0; }, "Nothing was saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        WriteBytes(path, QByteArray(200000, 'e'));
+        ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("second"))));
+        bool changed = false;
+        const StepHook hook([&](SaveStep step) {
+            if (step == c.step) changed = c.change(Path(path));
+        });
+        const QString message = Save(path, Report(300000));
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(message,
+                  QStringLiteral("The file \"results.txt\" could not be written: it changed during the save. ") +
+                      QLatin1String(c.outcome));
+        EXPECT_EQ(CopiesIn(dir.path()), QStringList()) << "a copy was left";
+    }
+}
+
+TEST(SaveIntoAFile, AKillWhileTheEarlierTextIsCopiedAsideLeavesOnlyWholeCopies) {
+    // 16 blocks of 64 KiB and a few bytes: 17 blocks are copied.
+    QByteArray earlier(16 * 64 * 1024 + 5, Qt::Uninitialized);
+    for (qsizetype i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<char>('a' + i % 23);
+    struct Moment {
+        const char* what;
+        SaveStep step;
+        int count;
+        bool named;  // the copy has its name by then
+    };
+    const Moment moments[] = {
+        {"the first block copied", SaveStep::CopiedBlock, 1, false},
+        {"half of it copied", SaveStep::CopiedBlock, 8, false},
+        {"all of it copied, not yet synced", SaveStep::CopiedBlock, 17, false},
+        {"the copy named", SaveStep::CopyKept, 1, true},
+        {"part of the new text written", SaveStep::WroteBlock, 4, true},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        WriteBytes(path, earlier);
+        ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("second"))));
+        const realfaults::ChildResult child = realfaults::RunInChild([] { return true; },
+                                                                     [&] {
+                                                                         int seen = 0;
+                                                                         const StepHook hook([&](SaveStep step) {
+                                                                             if (step == m.step && ++seen == m.count) {
+                                                                                 ::raise(SIGKILL);
+                                                                             }
+                                                                         });
+                                                                         return Save(path, Report(600000));
+                                                                     });
+        ASSERT_EQ(child.exitCode, 128 + SIGKILL) << child.text.toStdString();
+        const QStringList copies = CopiesIn(dir.path());
+        for (const QString& copy : copies) {
+            EXPECT_TRUE(ReadBytes(dir.filePath(copy)) == earlier) << copy.toStdString() << " is not a whole copy";
+        }
+        const bool changed = ReadBytes(path) != earlier;
+        if (changed) {
+            EXPECT_EQ(copies.size(), 1) << "the file changed and no whole copy is left";
+        }
+        EXPECT_EQ(copies.size(), m.named ? 1 : 0);
+        QStringList expected = QStringList{"results.txt", "second"} + copies;
+        expected.sort();
+        EXPECT_EQ(Entries(dir.path()), expected) << "an unfinished file was left";
+    }
+}
+
+TEST(SaveWithoutNamelessFiles, TheNewFileIsPrivateUntilItTakesThePlaceAndTheUmaskStays) {
+    struct Case {
+        const char* what;
+        bool earlier;              // a file is there when the save begins
+        bool removed;              // and is removed before the commit
+        const char* expectedText;  // the new file's mode meanwhile, then the saved file's mode, then the umask
+    };
+    const Case cases[] = {
+        {"over an earlier file", true, false, "600 604 27"},
+        {"over a file removed meanwhile", true, true, "600 640 27"},
+        {"a new file", false, false, "640 640 27"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        if (c.earlier) {
+            WriteBytes(path, "earlier");
+            ASSERT_EQ(::chmod(Path(path).constData(), 0604), 0);
+        }
+        // In a child, whose umask the test's own does not share.
+        const realfaults::ChildResult child = realfaults::RunInChild(
+            [] { return true; },
+            [&] {
+                const NoNamelessFiles noNameless;
+                ::umask(027);
+                fw::SafeFileWriter writer(path);
+                writer.Write("new");
+                const QStringList hidden =
+                    QDir(dir.path()).entryList({QStringLiteral(".lumivar-*")}, QDir::Hidden | QDir::Files);
+                if (hidden.size() != 1) return QStringLiteral("no named new file: ") + hidden.join(QLatin1Char(' '));
+                const mode_t meanwhile = ModeOf(dir.filePath(hidden.first())) & 07777;
+                if (c.removed) ::unlink(Path(path).constData());
+                const QString message = Commit(writer);
+                if (!message.isEmpty()) return message;
+                const mode_t umask = ::umask(0);
+                return QStringLiteral("%1 %2 %3").arg(meanwhile, 0, 8).arg(ModeOf(path) & 07777, 0, 8).arg(umask, 0, 8);
+            });
+        ASSERT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.text, QLatin1String(c.expectedText));
+        EXPECT_EQ(ReadBytes(path), QByteArray("new"));
+        EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"});
+    }
+}
+
+TEST(SaveWithoutNamelessFiles, AFileWrittenIntoHasItsCopyNamedOnlyWhenWhole) {
+    const NoNamelessFiles noNameless;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("results.txt"));
+    WriteBytes(path, "earlier");
+    ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("second"))));
+    // Until it is whole the copy has a hidden name of its own.
+    QStringList whileCopying;
+    const StepHook hook([&](SaveStep step) {
+        if (step == SaveStep::CopiedBlock) whileCopying = Entries(dir.path());
+    });
+    EXPECT_EQ(Save(path, QStringLiteral("new")), QString());
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("second"))), QByteArray("new\r\n"));
+    EXPECT_EQ(Entries(dir.path()), (QStringList{"results.txt", "second"}));
+    // Beside the file and its second name: the new text and the copy, each
+    // under a hidden name of its own.
+    whileCopying.removeAll(QStringLiteral("results.txt"));
+    whileCopying.removeAll(QStringLiteral("second"));
+    ASSERT_EQ(whileCopying.size(), 2) << whileCopying.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : whileCopying) {
+        EXPECT_TRUE(name.startsWith(QLatin1String(".lumivar-")) && !name.contains(QLatin1String("copy")))
+            << name.toStdString();
+    }
+
+    // A failure that cannot be put back leaves the copy, whole and private.
+    fw::testseam::InjectWriteIntoFault(fw::testseam::WriteIntoFault::WriteAndPutBack);
+    EXPECT_FALSE(Save(path, Report(20000)).isEmpty());
+    const QStringList copies = CopiesIn(dir.path());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(ReadBytes(dir.filePath(copies.first())), QByteArray("new\r\n"));
+    EXPECT_EQ(ModeOf(dir.filePath(copies.first())) & 07777, 0600u);
+    EXPECT_EQ(Entries(dir.path()).size(), 3) << "an unfinished copy was left";
+}
+
+}  // namespace
