@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, runs clang-tidy and
-# every test: first the normal build, then the test suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# every test: first the normal build, then the file tests of a build without
+# libacl and libattr, then the test suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,6 +17,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COM
 cmake --build build -j "$jobs"
 run-clang-tidy-14 -p build -quiet -j "$jobs" "^$PWD/(src|tests|bench)/"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# Without the ACL and attribute libraries a save must still keep both: the
+# tests of saving, with only the targets they need.
+cmake -S . -B build-noacl -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVAR_ACL=OFF -DLUMIVAR_BUILD_BENCH=OFF
+cmake --build build-noacl -j "$jobs" --target framework_core_tests
+ctest --test-dir build-noacl --output-on-failure -j "$jobs" -R '^(Save|SafeFileWriter|ReadSource)'
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMIVAR_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
