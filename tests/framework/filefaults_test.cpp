@@ -402,7 +402,7 @@ TEST(SaveTarget, NamesAsLongAsTheFileSystemAllowsAreSaved) {
         EXPECT_FALSE(Save(path, QStringLiteral("fourth")).isEmpty());
         const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("*.lumivar-copy-*")}, QDir::Files);
         ASSERT_EQ(copies.size(), 1);
-        const QString copy = copies.first();
+        const QString& copy = copies.first();
         EXPECT_FALSE(copy.contains(QChar::ReplacementCharacter)) << "the name was cut inside a character";
         EXPECT_LE(QFile::encodeName(copy).size(), 255);
         EXPECT_TRUE(c.name.startsWith(copy.left(copy.indexOf(QStringLiteral(".lumivar-copy-")))));

@@ -236,7 +236,7 @@ TEST(SaveWithoutNamelessFiles, TheNewFileIsPrivateUntilItTakesThePlaceAndTheUmas
                 if (hidden.size() != 1) return QStringLiteral("no named new file: ") + hidden.join(QLatin1Char(' '));
                 const mode_t meanwhile = ModeOf(dir.filePath(hidden.first())) & 07777;
                 if (c.removed) ::unlink(Path(path).constData());
-                const QString message = Commit(writer);
+                QString message = Commit(writer);
                 if (!message.isEmpty()) return message;
                 const mode_t umask = ::umask(0);
                 return QStringLiteral("%1 %2 %3").arg(meanwhile, 0, 8).arg(ModeOf(path) & 07777, 0, 8).arg(umask, 0, 8);
