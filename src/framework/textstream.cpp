@@ -101,19 +101,23 @@ qsizetype Utf8CompletePrefix(const char* data, qsizetype size) {
 // The bytes as UTF-16 units of one byte order, up to the end of `lines`
 // lines (a CR LF is one line end) or of the bytes.
 struct Utf16Reading {
+    qsizetype end = 0;  // bytes read
     qsizetype units = 0;
-    qsizetype latin = 0;     // units U+0001..U+00FF: tabs, digits, points, Latin letters, line ends
-    qsizetype lineEnds = 0;  // units U+000A and U+000D
-    qsizetype lowZeros = 0;  // units U+0100..U+FFFF whose low byte is zero
-    qsizetype nuls = 0;      // units U+0000
-    bool endBytes = false;   // bytes 0A or 0D occur at all
+    qsizetype latin = 0;      // units U+0001..U+00FF: tabs, digits, points, Latin letters, line ends
+    qsizetype lineEnds = 0;   // units U+000A and U+000D
+    qsizetype lowZeros = 0;   // units U+0100..U+FFFF whose low byte is zero
+    qsizetype nuls = 0;       // units U+0000
+    qsizetype textLines = 0;  // lines ended within the bytes that hold more than their line end
+    bool endBytes = false;    // bytes 0A or 0D occur at all
 };
 
 Utf16Reading ReadAsUtf16(const unsigned char* data, qsizetype size, bool little, std::int64_t lines) {
     Utf16Reading reading;
     std::int64_t ended = 0;
     bool afterCr = false;
-    for (qsizetype i = 0; i + 1 < size; i += 2) {
+    bool text = false;  // the current line holds more than line ends
+    qsizetype i = 0;
+    for (; i + 1 < size; i += 2) {
         const unsigned unit = little ? (data[i] | (data[i + 1] << 8)) : ((data[i] << 8) | data[i + 1]);
         const bool lf = unit == '\n';
         if (ended >= lines && !(lf && afterCr)) break;
@@ -130,41 +134,51 @@ Utf16Reading ReadAsUtf16(const unsigned char* data, qsizetype size, bool little,
         }
         if (lf || unit == '\r') {
             ++reading.lineEnds;
-            if (!(lf && afterCr)) ++ended;
+            if (!(lf && afterCr)) {
+                ++ended;
+                if (text) ++reading.textLines;
+                text = false;
+            }
             afterCr = !lf;
         } else {
             afterCr = false;
+            text = true;
         }
     }
+    reading.end = i;
     return reading;
 }
 
-// A UTF-16 file without a byte-order mark, recognised from the bytes of the
-// lines that will be read, as far as they lie in `data`. In such text, tabs,
-// digits, points and line ends are each one unit of the Latin-1 range, whose
-// high byte is zero, whatever the script of the names between them. Read in
-// the right byte order, its line ends are whole units, and either most units
-// lie in that range, or none is U+0000, some besides the line ends lie in
-// that range and zero bytes stand in the high byte more often than in the
-// low byte. Read in the wrong order, the zero bytes stand in the low byte.
-// Text of single bytes holds a zero byte only as a fault, a NUL character:
-// its line ends are single bytes, and a zero-filled tail after its lines
-// gives units U+0000.
-std::optional<TextInputStream::Encoding> Utf16WithoutMark(const unsigned char* data, qsizetype size,
-                                                          std::int64_t lines) {
+// A UTF-16 file without a byte-order mark, recognised from `bytes` as far
+// as they hold the lines that will be read. In such text, tabs, digits,
+// points and line ends are each one unit of the Latin-1 range, whose high
+// byte is zero, whatever the script of the names between them. Read in the
+// right byte order, its line ends are whole units (where the bytes hold a
+// line end at all), and either most units lie in that range, or the Latin-1
+// characters besides line ends are more than twice as many as the units
+// U+0000 and the units whose low byte is zero taken together, at least three
+// for every line that holds more than its line end (a line of loadings holds
+// three tabs) and at least one unit in 32. Read in the wrong order, the zero
+// bytes stand in the low byte, so at most one order fits. Both orders are
+// judged on the same bytes, as far as the lines reach in both, so that
+// nothing after the lines of the order that fits plays a part. Text of
+// single bytes with a few NUL characters fails the counts of Latin-1
+// characters, also where a NUL beside a line feed forms a whole line-end
+// unit; in binary data, zero bytes stand in the high and the low byte
+// alike; a zero-filled tail gives units U+0000.
+std::optional<TextInputStream::Encoding> Utf16WithoutMark(const QByteArray& bytes, std::int64_t lines) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto fits = [](const Utf16Reading& r) {
+        const qsizetype text = r.latin - r.lineEnds;
         const bool mostlyLatin = r.latin * 2 > r.units;
-        const bool zerosHigh = r.nuls == 0 && r.latin > r.lineEnds && r.latin > r.lowZeros;
+        const bool zerosHigh =
+            text > 2 * (r.lowZeros + r.nuls) && text >= 3 * std::max<qsizetype>(1, r.textLines) && text * 32 >= r.units;
         return (mostlyLatin || zerosHigh) && (r.lineEnds > 0 || !r.endBytes);
     };
-    const Utf16Reading little = ReadAsUtf16(data, size, true, lines);
-    const Utf16Reading big = ReadAsUtf16(data, size, false, lines);
-    // Both can fit only when they cover different bytes; the larger share of
-    // Latin-1 units decides.
-    if (fits(little) && (!fits(big) || little.latin * big.units >= big.latin * little.units)) {
-        return TextInputStream::Encoding::Utf16LE;
-    }
-    if (fits(big)) return TextInputStream::Encoding::Utf16BE;
+    const qsizetype span =
+        std::min(ReadAsUtf16(data, bytes.size(), true, lines).end, ReadAsUtf16(data, bytes.size(), false, lines).end);
+    if (fits(ReadAsUtf16(data, span, true, lines))) return TextInputStream::Encoding::Utf16LE;
+    if (fits(ReadAsUtf16(data, span, false, lines))) return TextInputStream::Encoding::Utf16BE;
     return std::nullopt;
 }
 
@@ -281,40 +295,86 @@ void TextInputStream::DetectEncoding(std::int64_t linesToRead) {
     } else if (got >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         encoding_ = Encoding::Utf8;
         start = 3;
-    } else if (const std::optional<Encoding> utf16 =
-                   Utf16WithoutMark(bytes, static_cast<qsizetype>(got), linesToRead)) {
-        encoding_ = *utf16;
     } else {
-        // No mark: UTF-8 when every byte of the lines that will be read
-        // agrees. An invalid byte settles the question at once; a sequence
-        // cut at the end of a chunk is completed by the next one. Line ends
-        // are counted in bytes here, which ASCII-compatible encodings allow.
-        Utf8Validator validator;
-        std::int64_t lines = 0;
-        qint64 lineLength = 0;
-        bool afterCr = false;
-        while (got > 0 && !validator.Failed() && lines < linesToRead) {
-            qint64 used = 0;
-            while (used < got && lines < linesToRead) {
-                const unsigned char b = bytes[used++];
-                if (b == '\n' && afterCr) {
-                    afterCr = false;  // the LF of a CR LF: that line has ended
-                } else if (b == '\n' || b == '\r') {
-                    ++lines;
-                    lineLength = 0;
-                    afterCr = b == '\r';
-                } else {
-                    afterCr = false;
-                    if (++lineLength > kMaxLineLength) ThrowLineTooLong(lines + 1);
-                }
-            }
-            validator.Feed(bytes, static_cast<qsizetype>(used));
-            if (lines >= linesToRead) break;
-            got = ReadChunk(chunk_.data(), kChunkSize);
-        }
-        encoding_ = validator.Valid() ? Encoding::Utf8 : Encoding::Windows1252;
+        DetectWithoutMark(linesToRead, got);
     }
     Rewind(start);
+}
+
+void TextInputStream::DetectWithoutMark(std::int64_t linesToRead, qint64 got) {
+    // The lines that will be read, taken as single bytes (lines end at CR LF,
+    // LF or CR, as in every ASCII-compatible encoding), decide first. Where
+    // none of them holds a zero byte and one holds two bytes or more, the
+    // file is text of single bytes, whatever follows them: in UTF-16, every
+    // line of loadings holds zero bytes, the high bytes of its tabs, digits
+    // and points. Read as single bytes, such a line can end early only at a
+    // byte 0A or 0D inside a character (the low byte of U+4E0A, the high byte
+    // of a Gujarati letter), mostly leaving pieces of one byte or none, and
+    // lines that short prove nothing. Where the lines hold a zero byte, or
+    // none holds two bytes, the first 64 KiB may be UTF-16 (see
+    // Utf16WithoutMark). Text of single bytes with a NUL in one of the lines
+    // mostly has another line of two bytes or more without one; UTF-16 is
+    // then judged on the units of these lines alone, so that whatever follows
+    // them cannot turn the file into UTF-16 and the refusal of the NUL names
+    // its line. Text of single bytes is UTF-8 when every byte of the lines is
+    // valid UTF-8 and Windows-1252 when not.
+    const QByteArray window(chunk_.constData(), static_cast<qsizetype>(got));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(chunk_.constData());
+    Utf8Validator validator;
+    std::optional<Encoding> wide;
+    std::int64_t lines = 0;
+    qint64 lineLength = 0;
+    qint64 scanned = 0;  // bytes of the lines looked at so far
+    bool afterCr = false;
+    bool lineZero = false;  // the current line holds a zero byte
+    bool zero = false;      // one of the lines does
+    bool plain = false;     // a line of two bytes or more holds none
+    bool judged = false;    // UTF-16 has been judged on the first 64 KiB
+    while (got > 0 && lines < linesToRead && !(judged && validator.Failed())) {
+        qint64 used = 0;
+        while (used < got && lines < linesToRead) {
+            const unsigned char b = bytes[used++];
+            if (b == '\n' && afterCr) {
+                afterCr = false;  // the LF of a CR LF: that line has ended
+            } else if (b == '\n' || b == '\r') {
+                plain = plain || (!lineZero && lineLength >= 2);
+                ++lines;
+                lineLength = 0;
+                lineZero = false;
+                afterCr = b == '\r';
+            } else {
+                afterCr = false;
+                if (b == 0) lineZero = zero = true;
+                // A line this long lies past the first 64 KiB, so UTF-16 has
+                // been ruled out by then.
+                if (++lineLength > kMaxLineLength) ThrowLineTooLong(lines + 1);
+            }
+        }
+        // A sequence cut at the end of a chunk is completed by the next one.
+        validator.Feed(bytes, static_cast<qsizetype>(used));
+        scanned += used;
+        if (lines >= linesToRead) break;
+        if (!judged) {
+            // The lines run on past the first 64 KiB, on which UTF-16 is
+            // judged; without a zero byte there, it cannot fit.
+            judged = true;
+            if (zero && (wide = Utf16WithoutMark(window, linesToRead))) break;
+        }
+        got = ReadChunk(chunk_.data(), kChunkSize);
+    }
+    plain = plain || (!lineZero && lineLength >= 2);  // a last line without a line end
+    if (!judged && (zero || !plain)) {
+        QByteArray head = window;
+        if (plain) {
+            // The lines alone. Where the last of them ends in a byte that
+            // begins a unit, that line end forms a whole UTF-16 LE unit, as
+            // in such text, whatever byte follows.
+            head.truncate(static_cast<qsizetype>(scanned));
+            if (lines >= linesToRead && head.size() % 2 != 0) head += '\0';
+        }
+        wide = Utf16WithoutMark(head, linesToRead);
+    }
+    encoding_ = wide ? *wide : validator.Valid() ? Encoding::Utf8 : Encoding::Windows1252;
 }
 
 void TextInputStream::Decode(const char* data, qsizetype size) {

@@ -21,18 +21,23 @@ class SafeFileWriter;
 // refused when it is opened, and opening never blocks. The encoding is
 // decided once per file: a byte-order mark selects UTF-8, UTF-16 LE or
 // UTF-16 BE (the mark itself is not part of the text). Without a mark, the
-// bytes of the lines that will be read (as far as the first 64 KiB hold them)
-// are UTF-16 of the byte order in which a line end is a whole unit (where the
-// bytes hold a line end at all) and either more than half of their units lie
-// in U+0001..U+00FF, or none is U+0000, some other than line ends lie in that
-// range and more units have a zero high byte than a zero low byte (tabs,
-// digits and points between names of any script); otherwise they are UTF-8
-// when all of them are valid UTF-8 and Windows-1252 when not. Bytes that form
-// no valid character become U+FFFD as decoding the whole file at once turns
-// them, however the reads cut the file. Lines end at CR LF, LF or CR; a line
-// end after the last line does not start another line. A line longer than
-// kMaxLineLength is refused, so memory and time stay bounded by the lines
-// read, however large the file.
+// lines that will be read decide. Taken as single bytes, where none of them
+// holds a zero byte and one holds two bytes or more, they are UTF-8 when all
+// their bytes are valid UTF-8 and Windows-1252 when not, whatever follows
+// them. Otherwise they are UTF-16 of the byte order in which, as far as the
+// first 64 KiB hold the lines in both orders, a line end is a whole unit
+// (where the bytes hold a line end at all) and either more than half of the
+// units lie in U+0001..U+00FF, or the characters of that range besides line
+// ends are more than twice as many as the units U+0000 and those whose low
+// byte is zero together, at least three a line and one unit in 32 (tabs,
+// digits and points between names of any script); where one of the lines
+// taken as single bytes holds two bytes or more and no zero byte, only the
+// bytes of the lines count. Where neither order fits, they are single bytes
+// as above. Bytes that form no valid character become U+FFFD as decoding the
+// whole file at once turns them, however the reads cut the file. Lines end
+// at CR LF, LF or CR; a line end after the last line does not start another
+// line. A line longer than kMaxLineLength is refused, so memory and time
+// stay bounded by the lines read, however large the file.
 class TextInputStream {
 public:
     enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
@@ -66,6 +71,7 @@ private:
     TextInputStream(QString name, int fd);
 
     void DetectEncoding(std::int64_t linesToRead);
+    void DetectWithoutMark(std::int64_t linesToRead, qint64 got);
     qint64 ReadChunk(char* data, qint64 size);
     void Rewind(qint64 offset);
     void Fill();

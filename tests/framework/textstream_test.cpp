@@ -281,35 +281,66 @@ TEST(TextInputStream, OnlyTheLinesToBeReadDecideTheEncoding) {
     EXPECT_EQ(stream->ReadLine(), QString::fromUtf16(u"b\u20AC\uFFFD"));
 }
 
+// Opens the file to read that many lines and reads them, up to the first
+// that cannot be read.
+QStringList ReadLines(const QString& path, std::int64_t count, TextInputStream::Encoding* encoding = nullptr) {
+    auto stream = TextInputStream::Open(fw::FolderItem(path), count);
+    if (encoding) *encoding = stream->DetectedEncoding();
+    QStringList lines;
+    try {
+        while (lines.size() < count) lines << stream->ReadLine();
+    } catch (const fw::IOException&) {}
+    return lines;
+}
+
 // UTF-16 without a byte-order mark reads like its UTF-8 twin, whatever its
-// first line holds; text of single bytes with a stray NUL stays what it is.
+// first line holds and however many lines are to be read; text of single
+// bytes with a stray NUL stays what it is.
 TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
     TempFolder folder;
     using Encoding = TextInputStream::Encoding;
     const QString rows = QStringLiteral("IN\tVC\t.733\t.348\r\nVO\tVC\t.755\t.462");
-    const QString texts[] = {
-        rows,
-        QStringLiteral("\r\n") + rows,  // an empty first line
-        QStringLiteral("\n\n") + rows,
-        QString::fromUtf16(u"\u039B\u03CC\u03B3\u03BF\u03C2\t\u0393\t.5\t.4\n") + rows,  // Greek
-        QString::fromUtf16(u"\u5FC3\u7406\u5B66\t\u56E0\u5B50\u4E00\t.5\t.4\n") + rows,  // CJK
-        QString::fromUtf16(u"\U0001F600\t\u0100\u3000\t.5\t.4\r") + rows,                // units with a zero byte
-        QString::fromUtf16(u"\u010D\u010D\u010D\t\u010A\t.5\t.4\n") + rows,              // 0D and 0A bytes inside units
-        // Long names of another script: most units lie beyond Latin-1.
-        QString::fromUtf16(u"\u5FC3\u7406\u6D4B\u91CF\u5B66\u7814\u7A76\u6240\u540D\t\u56E0\u5B50\u7B2C\u4E00\u4E2A"
-                           u"\t.733\t.348\r\n"
-                           u"\u8BA4\u77E5\u80FD\u529B\u6D4B\u9A8C\u603B\u5206\u6570\t\u56E0\u5B50\u7B2C\u4E8C\u4E2A"
-                           u"\t.755\t.462"),
+    struct Text {
+        QString text;
+        std::int64_t fewestLines = 1;  // it reads as UTF-16 from this many lines to be read
     };
-    for (const QString& text : texts) {
-        const QString twin = folder.Write(QStringLiteral("utf8.txt"), text.toUtf8());
-        const QStringList expected = ReadAll(twin);
+    const Text texts[] = {
+        {rows},
+        {QStringLiteral("\r\n") + rows},  // an empty first line; the only line when one is read
+        {QStringLiteral("\n\n") + rows},
+        {QString::fromUtf16(u"\u039B\u03CC\u03B3\u03BF\u03C2\t\u0393\t.5\t.4\n") + rows},  // Greek
+        {QString::fromUtf16(u"\u5FC3\u7406\u5B66\t\u56E0\u5B50\u4E00\t.5\t.4\n") + rows},  // CJK
+        {QString::fromUtf16(u"\U0001F600\t\u0100\u3000\t.5\t.4\r") + rows},                // units with a zero byte
+        {QString::fromUtf16(u"\u010D\u010D\u010D\t\u010A\t.5\t.4\n") + rows},  // 0D and 0A bytes inside units
+        // Long names of another script: most units lie beyond Latin-1. The
+        // low byte of the ninth character, U+540D, is a CR: taken as single
+        // bytes, the first line is 16 bytes without a zero byte, which with
+        // one line to read settles it as text of single bytes.
+        {QString::fromUtf16(u"\u5FC3\u7406\u6D4B\u91CF\u5B66\u7814\u7A76\u6240\u540D\t\u56E0\u5B50\u7B2C\u4E00\u4E2A"
+                            u"\t.733\t.348\r\n"
+                            u"\u8BA4\u77E5\u80FD\u529B\u6D4B\u9A8C\u603B\u5206\u6570\t\u56E0\u5B50\u7B2C\u4E8C\u4E2A"
+                            u"\t.755\t.462"),
+         3},
+        // U+4E0A, whose low byte is a line feed, begins names and stands inside one.
+        {QString::fromUtf16(u"\u4E0A\u6D77\t\u4E0A\u6D77\u7EC4\t.61\t.32\r\n"
+                            u"\u6D77\u4E0A\t\u4E0A\u6D77\u7EC4\t.55\t.41\r\n"
+                            u"\u4E0A\u5348\t\u4E0B\u5348\u7EC4\t.48\t.37\r\n")},
+        // Gujarati letters (U+0A80..U+0AFF) each hold a byte 0A.
+        {QString::fromUtf16(u"\u0A97\u0AC1\u0A9C\u0AB0\u0ABE\u0AA4\t\u0A9C\u0AC2\u0AA5\t.61\t.32\r\n"
+                            u"\u0AAD\u0ABE\u0AB7\u0ABE\t\u0A9C\u0AC2\u0AA5\t.55\t.41\r\n")},
+    };
+    for (const Text& text : texts) {
+        const QString twin = folder.Write(QStringLiteral("utf8.txt"), text.text.toUtf8());
         for (const bool little : {true, false}) {
-            SCOPED_TRACE(testing::Message() << (little ? "LE: " : "BE: ") << text.left(12).toStdString());
-            TextInputStream::Encoding encoding{};
-            EXPECT_EQ(ReadAll(folder.Write(QStringLiteral("u16.txt"), Utf16(text, little, false)), &encoding),
-                      expected);
-            EXPECT_EQ(encoding, little ? Encoding::Utf16LE : Encoding::Utf16BE);
+            const QString path = folder.Write(QStringLiteral("u16.txt"), Utf16(text.text, little, false));
+            for (const std::int64_t count : {std::int64_t{1}, std::int64_t{3}, TextInputStream::kAllLines}) {
+                if (count < text.fewestLines) continue;
+                SCOPED_TRACE(testing::Message()
+                             << (little ? "LE, " : "BE, ") << count << " lines: " << text.text.left(12).toStdString());
+                TextInputStream::Encoding encoding{};
+                EXPECT_EQ(ReadLines(path, count, &encoding), ReadLines(twin, count));
+                EXPECT_EQ(encoding, little ? Encoding::Utf16LE : Encoding::Utf16BE);
+            }
         }
     }
 
@@ -317,15 +348,18 @@ TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
         const char* what;
         QByteArray bytes;
         Encoding encoding;
+        int nulLine;  // the first line holding a NUL, 0 for none
     };
     const Case singleBytes[] = {
-        {"UTF-8 with a NUL", QByteArray("a\0b\nc\td\n", 8), Encoding::Utf8},
-        {"UTF-8 with a NUL before its line end", QByteArray("ab\0\ncd\0\n", 8), Encoding::Utf8},
-        {"Windows-1252 with a NUL", QByteArray("\xE9\0\t.5\n", 6), Encoding::Windows1252},
-        {"no NUL at all", QByteArray("IN\tVC\t.733\t.348\n"), Encoding::Utf8},
+        {"UTF-8 with a NUL", QByteArray("a\0b\nc\td\n", 8), Encoding::Utf8, 1},
+        {"UTF-8 with a NUL before its line end", QByteArray("ab\0\ncd\0\n", 8), Encoding::Utf8, 1},
+        {"Windows-1252 with a NUL", QByteArray("\xE9\0\t.5\n", 6), Encoding::Windows1252, 1},
+        {"no NUL at all", QByteArray("IN\tVC\t.733\t.348\n"), Encoding::Utf8, 0},
         // Its last LF and the first zero byte make a whole UTF-16 LE line end.
         {"a zero-filled tail", QByteArray("IN\tVC\t.733\t.348\nVO\tVC\t.75\t.462\n") + QByteArray(4096, '\0'),
-         Encoding::Utf8},
+         Encoding::Utf8, 3},
+        // Read as UTF-16 LE: "a", a line end and 2047 units U+0000.
+        {"a NUL and a zero-filled tail", QByteArray("a\0\n", 3) + QByteArray(4096, '\0'), Encoding::Utf8, 1},
     };
     for (const Case& c : singleBytes) {
         TextInputStream::Encoding encoding{};
@@ -333,6 +367,60 @@ TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
         EXPECT_EQ(encoding, c.encoding) << c.what;
         // Each byte one character.
         EXPECT_EQ(lines.join(QLatin1Char('\n')).size(), c.bytes.size() - (c.bytes.endsWith('\n') ? 1 : 0)) << c.what;
+        const auto nul =
+            std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QChar(0)); });
+        EXPECT_EQ(nul == lines.end() ? 0 : nul - lines.begin() + 1, c.nulLine) << c.what;
+    }
+}
+
+// The lines to be read decide the encoding, whatever bytes follow them: a
+// note in another encoding, stray units, a binary trailer, a zero-filled
+// tail. Their own text is that of the file without those bytes.
+TEST(TextInputStream, BytesAfterTheLinesToBeReadChangeNothing) {
+    TempFolder folder;
+    using Encoding = TextInputStream::Encoding;
+    const QString latin = QString::fromUtf16(
+        u"Gr\u00F6\u00DFe\tVC\t.733\t.348\r\n\u00C9cart\tVC\t.755\t.462\r\n"
+        u"SI\tPR\t.752\t.394\r\n");
+    const QString cjk = QString::fromUtf16(
+        u"\u5FC3\u7406\u5B66\t\u56E0\u5B50\u4E00\t.733\t.348\r\n"
+        u"\u8BA4\u77E5\u80FD\u529B\t\u56E0\u5B50\u4E00\t.755\t.462\r\n"
+        u"\u8BB0\u5FC6\t\u56E0\u5B50\u4E8C\t.752\t.394\r\n");
+    struct Base {
+        const char* what;
+        QByteArray bytes;  // three lines, the last one ended
+        Encoding encoding;
+    };
+    const Base bases[] = {
+        {"UTF-8", "IN\tVC\t.733\t.348\r\nVO\tVC\t.755\t.462\r\nSI\tPR\t.752\t.394\r\n", Encoding::Utf8},
+        {"UTF-8 with Latin-1 names", latin.toUtf8(), Encoding::Utf8},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + latin.toUtf8(), Encoding::Utf8},
+        {"Windows-1252", latin.toLatin1(), Encoding::Windows1252},
+        {"UTF-16 LE with CJK names", Utf16(cjk, true, false), Encoding::Utf16LE},
+        {"UTF-16 BE with CJK names", Utf16(cjk, false, false), Encoding::Utf16BE},
+        // Refused at line 3 by the loadings reader, whatever follows.
+        {"UTF-8 with a NUL in line 3", QByteArray("a\tX\t.5\t.4\nb\tY\t.6\t.3\nc\0\tX\t.7\t.2\n", 31), Encoding::Utf8},
+    };
+    const QByteArray tails[] = {
+        Utf16(QStringLiteral("notes\r\n"), true, false),
+        Utf16(QStringLiteral("notes\r\n"), false, false),
+        QByteArray("n\0\n\0", 4),
+        QByteArray("\0x\0", 3),
+        QByteArray("\x01\0\x02\0\x03\0\n\0", 8),
+        QByteArray(4096, '\0'),
+        QByteArray(4097, '\0'),
+        QString::fromUtf16(u"Notiz: gepr\u00FCft\n").toUtf8(),
+    };
+    for (const Base& base : bases) {
+        TextInputStream::Encoding encoding{};
+        const QStringList alone = ReadLines(folder.Write(QStringLiteral("base.txt"), base.bytes), 3, &encoding);
+        ASSERT_EQ(encoding, base.encoding) << base.what;
+        ASSERT_EQ(alone.size(), 3) << base.what;
+        for (const QByteArray& tail : tails) {
+            SCOPED_TRACE(testing::Message() << base.what << ", then " << tail.left(16).toHex(' ').toStdString());
+            EXPECT_EQ(ReadLines(folder.Write(QStringLiteral("tail.txt"), base.bytes + tail), 3, &encoding), alone);
+            EXPECT_EQ(encoding, base.encoding);
+        }
     }
 }
 
