@@ -381,6 +381,13 @@ TEST_F(AnalysisRun, ALineHoldingANulIsRefusedWithItsNumber) {
     }
     QByteArray compoundDocument("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");  // how a binary spreadsheet starts
     compoundDocument += QByteArray(504, '\0') + rows;
+    // Names mostly of CJK characters, and a U+0000 in line 3.
+    const QString cjk =
+        QString::fromUtf16(
+            u"\u5FC3\u7406\u6D4B\u91CF\u7684\u7B2C\u4E00\u9879\u76EE\t\u8BA4\u77E5\u80FD\u529B\u7532\t.61\t.32\r\n"
+            u"\u5FC3\u7406\u6D4B\u91CF\u7684\u7B2C\u4E8C\u9879\u76EE\t\u8BA4\u77E5\u80FD\u529B\u4E59\t.55\t.41\r\n"
+            u"\u5FC3\u7406\u6D4B\u91CF\u7684\u7B2C\u4E09\u9879\u76EE") +
+        QChar(0) + QString::fromUtf16(u"\t\u8BA4\u77E5\u80FD\u529B\u7532\t.48\t.37\r\n");
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -394,6 +401,21 @@ TEST_F(AnalysisRun, ALineHoldingANulIsRefusedWithItsNumber) {
         {"after the lines read", rows + QByteArray("d\tY\t.5\t.4\0\n", 11), "3", 0},
         {"UTF-16 with a mark", nulInUtf16, "4", 4},
         {"a binary spreadsheet", compoundDocument, "3", 1},
+        // As UTF-16 LE, "a\0" is a letter and "\n\0" a line end.
+        {"beside a line end", QByteArray("a\0\tX\t.5\t.3\n\0b\tY\t.6\t.2\nc\tX\t.7\t.1\n", 31), "3", 1},
+        {"in lines 2 and 3, beside the line end between them",
+         QByteArray("a\tX\t.5\t.4\nb\tY\t.6\t.3\0\n\0c\tX\t.7\t.2\n", 31), "3", 2},
+        // No line end in the first 64 KiB.
+        {"in a 70 KB first line", "a" + QByteArray("\0\tX\t.", 5) + QByteArray(70000, '5') + "\t.4\n" + rows, "3", 1},
+        // As in binary data: as UTF-16 LE, three Latin-1 letters and a line
+        // end, but also two units whose low byte is zero, or 1500 units.
+        {"on either side of letters", QByteArray("a\0b\0c\0\0d\0e\n\0f\tX\t.5\t.4\ng\tY\t.6\t.3\n", 32), "3", 1},
+        {"among long lines",
+         QByteArray("a\0b\0c\0", 6) + QByteArray(1000, 'x') + QByteArray("\n\0", 2) + QByteArray(1000, 'y') + "\n" +
+             QByteArray(1000, 'z') + "\n",
+         "3", 1},
+        {"UTF-16 LE without a mark", testsupport::Utf16(cjk, true, false), "3", 3},
+        {"UTF-16 BE without a mark", testsupport::Utf16(cjk, false, false), "3", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
