@@ -623,8 +623,9 @@ TEST(SaveByAnotherUser, OnAFullDiskTheFileWrittenIntoKeepsItsEarlierText) {
         SCOPED_TRACE(c.what);
         realfaults::SmallDisk disk(c.size, 0, c.kind);
         if (!disk.Mounted()) {
-            ADD_FAILURE() << "a small " << c.what << " disk could not be mounted";
-            continue;
+            // A machine without loop devices has no ext4 disk to give.
+            ASSERT_EQ(c.kind, realfaults::FileSystem::Ext4) << "a small tmpfs could not be mounted";
+            GTEST_SKIP() << "no small ext4 disk can be mounted here (loop devices, mkfs.ext4)";
         }
         QTemporaryDir spare;
         ASSERT_TRUE(Chown(spare.path(), realfaults::kNobody, realfaults::kNobody));
