@@ -157,11 +157,8 @@ int TakeNewFile(const QByteArray& path, SaveTarget& target) {
         if (!MayFollowLink(info, folderInfo)) return EACCES;
         const QByteArray text = LinkText(folder.Get(), name);
         if (text.isEmpty()) return errno;
-        // The rest of the way the kernel walks; where it now reaches a
-        // file, one was made meanwhile.
-        const Fd there(Retried([&] { return ::openat(folder.Get(), text.constData(), O_PATH | O_CLOEXEC); }));
-        if (there.Valid()) return kChanged;
-        if (errno != ENOENT) return errno;
+        // The kernel walks the link's folder part; its last part is looked
+        // at above, the next time round.
         const auto [nextFolder, nextName] = Split(text);
         Fd next(OpenFolderAt(folder.Get(), nextFolder));
         if (!next.Valid()) return errno;
