@@ -154,6 +154,26 @@ TEST(SaveIntoAFile, AFileChangedMeanwhileIsSaidToHaveChanged) {
     }
 }
 
+TEST(SaveTarget, AFileMadeWhileTheSaveLooksIsLookedAtAgain) {
+    // The name leads to no file when the save looks; a file appears there
+    // before the save follows the way to it. The save looks again and
+    // saves that file, as the kernel finds it now.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("results.txt"));
+    ASSERT_EQ(::symlink("made.txt", Path(path).constData()), 0);
+    bool made = false;
+    const StepHook hook([&](SaveStep step) {
+        if (step != SaveStep::FollowingDanglingLinks || made) return;
+        made = true;
+        WriteBytes(dir.filePath(QStringLiteral("made.txt")), "made meanwhile");
+    });
+    EXPECT_EQ(Save(path, QStringLiteral("new")), QString());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("made.txt"))), QByteArray("new\r\n"));
+    EXPECT_EQ(Entries(dir.path()), (QStringList{"made.txt", "results.txt"}));
+}
+
 TEST(SaveIntoAFile, AKillWhileTheEarlierTextIsCopiedAsideLeavesOnlyWholeCopies) {
     // 16 blocks of 64 KiB and a few bytes: 17 blocks are copied.
     QByteArray earlier(16 * 64 * 1024 + 5, Qt::Uninitialized);
