@@ -10,7 +10,7 @@ QString LoadingFile::Read(const fw::FolderItemPtr& item, LoadingTable& table) {
     if (!item || !item->Exists()) return QString();
     QString name = item->Name();
     const QString tab = fw::Chr(9);
-    auto stream = fw::TextInputStream::Open(*item, table.Count());
+    auto stream = fw::TextInputStream::Open(*item, table.Count(), u'\t');
     for (std::int64_t i = 0; i < table.Count(); ++i) {
         const QString line = stream->ReadLine();
         if (line.contains(QChar(0))) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -98,88 +99,189 @@ qsizetype Utf8CompletePrefix(const char* data, qsizetype size) {
     return size;
 }
 
-// The bytes as UTF-16 units of one byte order, up to the end of `lines`
-// lines (a CR LF is one line end) or of the bytes.
-struct Utf16Reading {
-    qsizetype end = 0;  // bytes read
-    qsizetype units = 0;
-    qsizetype latin = 0;      // units U+0001..U+00FF: tabs, digits, points, Latin letters, line ends
-    qsizetype lineEnds = 0;   // units U+000A and U+000D
-    qsizetype lowZeros = 0;   // units U+0100..U+FFFF whose low byte is zero
-    qsizetype nuls = 0;       // units U+0000
-    qsizetype textLines = 0;  // lines ended within the bytes that hold more than their line end
-    bool endBytes = false;    // bytes 0A or 0D occur at all
+// One way of taking the bytes of a file without a byte-order mark: as
+// single bytes, or as UTF-16 units of one byte order. It splits the units
+// into lines as the reader does (CR LF, LF or CR) and records, of the lines
+// to be read, what the choice of encoding rests on: which of them hold the
+// separator of their fields, how many units U+0000 and whether control
+// characters they hold, where in the file they end, whether the file ends
+// before them and, as UTF-16, whether they hold a character of one byte
+// (U+0001..U+00FF: tabs, digits, points, Latin letters) and whether each
+// byte 0A or 0D stands in a line end.
+class Reading {
+public:
+    enum class Unit { Byte, Utf16LE, Utf16BE };
+
+    Reading(Unit unit, std::int64_t lines, char16_t separator) : unit_(unit), lines_(lines), separator_(separator) {}
+
+    void Feed(const unsigned char* data, qsizetype size) {
+        qsizetype i = 0;
+        if (unit_ == Unit::Byte) {
+            for (; i < size && !Finished(); ++i) Take(data[i]);
+            return;
+        }
+        if (odd_ && size > 0 && !Finished()) {
+            Take(Pair(*odd_, data[0]));
+            odd_.reset();
+            i = 1;
+        }
+        for (; i + 1 < size && !Finished(); i += 2) Take(Pair(data[i], data[i + 1]));
+        if (i < size && !Finished()) odd_ = data[i];
+    }
+
+    // The file has ended: its last line ends with it.
+    void End() {
+        if (Finished()) return;
+        if (odd_) Take(QChar::ReplacementCharacter);  // a last byte of half a unit
+        odd_.reset();
+        if (line_.content) EndLine();
+        short_ = !done_;
+    }
+
+    // The lines to be read have been taken, or one of them is too long to
+    // be read this way.
+    bool Finished() const { return done_ || tooLong_; }
+
+    // Every line taken that holds something holds the separator, and one
+    // does. A line counts once it has ended.
+    bool HoldsFields() const { return withoutSeparator_ == 0 && withSeparator_ > 0; }
+
+    // A line taken holds something but not the separator.
+    bool LacksFields() const { return withoutSeparator_ > 0; }
+
+    // UTF-16 whose lines, without their fields, still read as text: a
+    // character of one byte, or only line ends; no U+0000; and every byte 0A
+    // or 0D in a line end.
+    bool ReadsAsText() const {
+        const bool onlyLineEnds = lineEnds_ > 0 && withSeparator_ + withoutSeparator_ == 0 && !line_.content;
+        return unit_ != Unit::Byte && (text_ || onlyLineEnds) && nuls_ == 0 && !endByteInside_;
+    }
+
+    // The file ended before the lines to be read did.
+    bool Short() const { return short_; }
+    qsizetype Nuls() const { return nuls_; }
+    // The lines hold a control character other than a tab, a CR or an LF,
+    // which text seldom holds.
+    bool Controls() const { return control_; }
+    // The bytes that hold the lines to be read, where they have all been taken.
+    std::optional<qint64> Span() const { return done_ ? std::optional(bytes_) : std::nullopt; }
+    Unit Kind() const { return unit_; }
+
+private:
+    struct Line {
+        bool content = false;    // more than a line end
+        bool separator = false;  // the separator of fields
+        qsizetype length = 0;
+    };
+
+    char16_t Pair(unsigned char first, unsigned char second) const {
+        return unit_ == Unit::Utf16LE ? static_cast<char16_t>(first | (second << 8))
+                                      : static_cast<char16_t>((first << 8) | second);
+    }
+
+    void Take(char16_t unit) {
+        bytes_ += unit_ == Unit::Byte ? 1 : 2;
+        if (unit == u'\n' && afterCr_) {
+            afterCr_ = false;  // the LF of a CR LF: that line has ended
+            return;
+        }
+        if (unit == u'\n' || unit == u'\r') {
+            afterCr_ = unit == u'\r';
+            ++lineEnds_;
+            EndLine();
+            return;
+        }
+        afterCr_ = false;
+        const auto endByte = [](unsigned b) { return b == '\n' || b == '\r'; };
+        if (endByte(unit & 0xFFu) || endByte(unit >> 8)) endByteInside_ = true;
+        line_.content = true;
+        if (unit == 0) ++nuls_;
+        if (unit == separator_) line_.separator = true;
+        if (unit != 0 && unit <= 0xFF) text_ = true;
+        if (unit != 0 && unit < 0x20 && unit != u'\t' && unit != separator_) control_ = true;
+        if (++line_.length > TextInputStream::kMaxLineLength) tooLong_ = true;
+    }
+
+    void EndLine() {
+        if (line_.content) ++(line_.separator ? withSeparator_ : withoutSeparator_);
+        line_ = {};
+        ++ended_;
+        if (ended_ >= lines_) done_ = true;
+    }
+
+    Unit unit_;
+    std::int64_t lines_;
+    char16_t separator_;
+    std::optional<unsigned char> odd_;  // UTF-16: the first byte of a unit cut by the end of a read
+    Line line_;
+    bool afterCr_ = false;
+    std::int64_t ended_ = 0;
+    std::int64_t withSeparator_ = 0;     // lines that hold something, the separator among it
+    std::int64_t withoutSeparator_ = 0;  // lines that hold something, but not the separator
+    qsizetype nuls_ = 0;
+    qsizetype lineEnds_ = 0;
+    bool text_ = false;           // a character U+0001..U+00FF other than a line end
+    bool control_ = false;        // a control character U+0001..U+001F other than a tab, CR or LF
+    bool endByteInside_ = false;  // a byte 0A or 0D in a unit that is no line end
+    qint64 bytes_ = 0;            // bytes taken
+    bool done_ = false;
+    bool short_ = false;
+    bool tooLong_ = false;
 };
 
-Utf16Reading ReadAsUtf16(const unsigned char* data, qsizetype size, bool little, std::int64_t lines) {
-    Utf16Reading reading;
-    std::int64_t ended = 0;
-    bool afterCr = false;
-    bool text = false;  // the current line holds more than line ends
-    qsizetype i = 0;
-    for (; i + 1 < size; i += 2) {
-        const unsigned unit = little ? (data[i] | (data[i + 1] << 8)) : ((data[i] << 8) | data[i + 1]);
-        const bool lf = unit == '\n';
-        if (ended >= lines && !(lf && afterCr)) break;
-        ++reading.units;
-        if (unit == 0) {
-            ++reading.nuls;
-        } else if (unit <= 0xFF) {
-            ++reading.latin;
-        } else if ((unit & 0xFF) == 0) {
-            ++reading.lowZeros;
-        }
-        for (const unsigned char b : {data[i], data[i + 1]}) {
-            if (b == '\n' || b == '\r') reading.endBytes = true;
-        }
-        if (lf || unit == '\r') {
-            ++reading.lineEnds;
-            if (!(lf && afterCr)) {
-                ++ended;
-                if (text) ++reading.textLines;
-                text = false;
-            }
-            afterCr = !lf;
-        } else {
-            afterCr = false;
-            text = true;
-        }
-    }
-    reading.end = i;
-    return reading;
+// Whether the lines of reading `a` hold their fields better than those of
+// `b`: where the file ends before the lines of only one of them, the other;
+// else the one with fewer units U+0000; else the one without control
+// characters; else the one whose lines end first in the file, so that what
+// follows the lines of one reading does not turn the file into another.
+bool Ahead(const Reading& a, const Reading& b) {
+    if (a.Short() != b.Short()) return b.Short();
+    if (a.Nuls() != b.Nuls()) return a.Nuls() < b.Nuls();
+    if (a.Controls() != b.Controls()) return b.Controls();
+    const auto span = [](const Reading& r) { return r.Span().value_or(std::numeric_limits<qint64>::max()); };
+    return span(a) < span(b);
 }
 
-// A UTF-16 file without a byte-order mark, recognised from `bytes` as far
-// as they hold the lines that will be read. In such text, tabs, digits,
-// points and line ends are each one unit of the Latin-1 range, whose high
-// byte is zero, whatever the script of the names between them. Read in the
-// right byte order, its line ends are whole units (where the bytes hold a
-// line end at all), and either most units lie in that range, or the Latin-1
-// characters besides line ends are more than twice as many as the units
-// U+0000 and the units whose low byte is zero taken together, at least three
-// for every line that holds more than its line end (a line of loadings holds
-// three tabs) and at least one unit in 32. Read in the wrong order, the zero
-// bytes stand in the low byte, so at most one order fits. Both orders are
-// judged on the same bytes, as far as the lines reach in both, so that
-// nothing after the lines of the order that fits plays a part. Text of
-// single bytes with a few NUL characters fails the counts of Latin-1
-// characters, also where a NUL beside a line feed forms a whole line-end
-// unit; in binary data, zero bytes stand in the high and the low byte
-// alike; a zero-filled tail gives units U+0000.
-std::optional<TextInputStream::Encoding> Utf16WithoutMark(const QByteArray& bytes, std::int64_t lines) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto fits = [](const Utf16Reading& r) {
-        const qsizetype text = r.latin - r.lineEnds;
-        const bool mostlyLatin = r.latin * 2 > r.units;
-        const bool zerosHigh =
-            text > 2 * (r.lowZeros + r.nuls) && text >= 3 * std::max<qsizetype>(1, r.textLines) && text * 32 >= r.units;
-        return (mostlyLatin || zerosHigh) && (r.lineEnds > 0 || !r.endBytes);
-    };
-    const qsizetype span =
-        std::min(ReadAsUtf16(data, bytes.size(), true, lines).end, ReadAsUtf16(data, bytes.size(), false, lines).end);
-    if (fits(ReadAsUtf16(data, span, true, lines))) return TextInputStream::Encoding::Utf16LE;
-    if (fits(ReadAsUtf16(data, span, false, lines))) return TextInputStream::Encoding::Utf16BE;
-    return std::nullopt;
+// Of the readings whose lines hold their fields, the one ahead of the others;
+// of readings alike, the first: single bytes, UTF-16 LE, UTF-16 BE. Null
+// where none holds them.
+const Reading* Leader(const std::array<Reading, 3>& readings) {
+    const Reading* best = nullptr;
+    for (const Reading& reading : readings) {
+        if (reading.HoldsFields() && (!best || Ahead(reading, *best))) best = &reading;
+    }
+    return best;
+}
+
+// The encoding of a file without a byte-order mark, from the three readings
+// of its lines (see TextInputStream): the leader; where there is none, UTF-16
+// that reads as text; else single bytes.
+Reading::Unit ChooseReading(const std::array<Reading, 3>& readings) {
+    if (const Reading* leader = Leader(readings)) return leader->Kind();
+    for (const Reading& reading : readings) {
+        if (reading.ReadsAsText()) return reading.Kind();
+    }
+    return Reading::Unit::Byte;
+}
+
+// Whether more of the file could change the choice. While no reading leads,
+// any reading still taking its lines could come to. Then another reading
+// could overtake the leader where its lines may still all hold their fields
+// and it holds fewer U+0000, or as many and no control character where the
+// leader holds one, or as many while the leader's lines have not all been
+// taken: where they have, the other reading's lines end further on. The
+// leader's own later lines are not waited for.
+bool Settled(const std::array<Reading, 3>& readings) {
+    const Reading* leader = Leader(readings);
+    for (const Reading& reading : readings) {
+        if (reading.Finished() || &reading == leader) continue;
+        if (!leader) return false;
+        if (reading.LacksFields() || reading.Nuls() > leader->Nuls()) continue;
+        if (reading.Nuls() < leader->Nuls() || (leader->Controls() && !reading.Controls()) || !leader->Span()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 testseam::OutputFault g_outputFault = testseam::OutputFault::None;
@@ -195,7 +297,8 @@ bool TakeFault(testseam::OutputFault fault) {
 // ---------------------------------------------------------------------------
 // TextInputStream
 
-std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item, std::int64_t linesToRead) {
+std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item, std::int64_t linesToRead,
+                                                       char16_t separator) {
     const QString name = item.Name();
     const auto openFailed = [&name](const QString& reason, int error) {
         return IOException(QStringLiteral("The file %1 could not be opened: %2.").arg(detail::Quoted(name), reason),
@@ -240,7 +343,7 @@ std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item, s
     stream->file_.setFileName(item.Path());
     if (!stream->file_.open(QIODevice::ReadOnly)) throw openFailed(stream->file_.errorString(), 0);
 #endif
-    stream->DetectEncoding(linesToRead);
+    stream->DetectEncoding(linesToRead, separator);
     return stream;
 }
 
@@ -282,7 +385,7 @@ void TextInputStream::ThrowLineTooLong(std::int64_t line) const {
             .arg(detail::Quoted(name_), QString::number(line), QString::number(kMaxLineLength / (1024 * 1024))));
 }
 
-void TextInputStream::DetectEncoding(std::int64_t linesToRead) {
+void TextInputStream::DetectEncoding(std::int64_t linesToRead, char16_t separator) {
     qint64 got = ReadChunk(chunk_.data(), kChunkSize);
     const auto* bytes = reinterpret_cast<const unsigned char*>(chunk_.constData());
     qint64 start = 0;
@@ -296,85 +399,66 @@ void TextInputStream::DetectEncoding(std::int64_t linesToRead) {
         encoding_ = Encoding::Utf8;
         start = 3;
     } else {
-        DetectWithoutMark(linesToRead, got);
+        DetectWithoutMark(linesToRead, separator, got);
     }
     Rewind(start);
 }
 
-void TextInputStream::DetectWithoutMark(std::int64_t linesToRead, qint64 got) {
-    // The lines that will be read, taken as single bytes (lines end at CR LF,
-    // LF or CR, as in every ASCII-compatible encoding), decide first. Where
-    // none of them holds a zero byte and one holds two bytes or more, the
-    // file is text of single bytes, whatever follows them: in UTF-16, every
-    // line of loadings holds zero bytes, the high bytes of its tabs, digits
-    // and points. Read as single bytes, such a line can end early only at a
-    // byte 0A or 0D inside a character (the low byte of U+4E0A, the high byte
-    // of a Gujarati letter), mostly leaving pieces of one byte or none, and
-    // lines that short prove nothing. Where the lines hold a zero byte, or
-    // none holds two bytes, the first 64 KiB may be UTF-16 (see
-    // Utf16WithoutMark). Text of single bytes with a NUL in one of the lines
-    // mostly has another line of two bytes or more without one; UTF-16 is
-    // then judged on the units of these lines alone, so that whatever follows
-    // them cannot turn the file into UTF-16 and the refusal of the NUL names
-    // its line. Text of single bytes is UTF-8 when every byte of the lines is
-    // valid UTF-8 and Windows-1252 when not.
-    const QByteArray window(chunk_.constData(), static_cast<qsizetype>(got));
+void TextInputStream::DetectWithoutMark(std::int64_t linesToRead, char16_t separator, qint64 got) {
+    // The same reads serve two ends. The lines to be read, taken as single
+    // bytes, are checked for UTF-8 and for their length, as text of single
+    // bytes is read in the end. The three readings take the bytes as long as
+    // more of them could change the choice (see Settled).
+    std::array<Reading, 3> readings = {Reading(Reading::Unit::Byte, linesToRead, separator),
+                                       Reading(Reading::Unit::Utf16LE, linesToRead, separator),
+                                       Reading(Reading::Unit::Utf16BE, linesToRead, separator)};
     const auto* bytes = reinterpret_cast<const unsigned char*>(chunk_.constData());
     Utf8Validator validator;
-    std::optional<Encoding> wide;
     std::int64_t lines = 0;
     qint64 lineLength = 0;
-    qint64 scanned = 0;  // bytes of the lines looked at so far
     bool afterCr = false;
-    bool lineZero = false;  // the current line holds a zero byte
-    bool zero = false;      // one of the lines does
-    bool plain = false;     // a line of two bytes or more holds none
-    bool judged = false;    // UTF-16 has been judged on the first 64 KiB
-    while (got > 0 && lines < linesToRead && !(judged && validator.Failed())) {
-        qint64 used = 0;
-        while (used < got && lines < linesToRead) {
-            const unsigned char b = bytes[used++];
-            if (b == '\n' && afterCr) {
-                afterCr = false;  // the LF of a CR LF: that line has ended
-            } else if (b == '\n' || b == '\r') {
-                plain = plain || (!lineZero && lineLength >= 2);
-                ++lines;
-                lineLength = 0;
-                lineZero = false;
-                afterCr = b == '\r';
-            } else {
-                afterCr = false;
-                if (b == 0) lineZero = zero = true;
-                // A line this long lies past the first 64 KiB, so UTF-16 has
-                // been ruled out by then.
-                if (++lineLength > kMaxLineLength) ThrowLineTooLong(lines + 1);
+    std::int64_t tooLong = 0;  // the first of the lines longer than the bound, 0 for none
+    bool checking = true;      // the lines to be read are still being checked
+    bool judging = true;       // the readings are still taking bytes
+    while (got > 0 && (checking || judging)) {
+        if (checking) {
+            qint64 used = 0;
+            while (used < got && lines < linesToRead && tooLong == 0) {
+                const unsigned char b = bytes[used++];
+                if (b == '\n' && afterCr) {
+                    afterCr = false;  // the LF of a CR LF: that line has ended
+                } else if (b == '\n' || b == '\r') {
+                    ++lines;
+                    lineLength = 0;
+                    afterCr = b == '\r';
+                } else {
+                    afterCr = false;
+                    if (++lineLength > kMaxLineLength) tooLong = lines + 1;
+                }
             }
+            // A sequence cut at the end of a chunk is completed by the next one.
+            validator.Feed(bytes, static_cast<qsizetype>(used));
+            checking = lines < linesToRead && tooLong == 0 && !validator.Failed();
         }
-        // A sequence cut at the end of a chunk is completed by the next one.
-        validator.Feed(bytes, static_cast<qsizetype>(used));
-        scanned += used;
-        if (lines >= linesToRead) break;
-        if (!judged) {
-            // The lines run on past the first 64 KiB, on which UTF-16 is
-            // judged; without a zero byte there, it cannot fit.
-            judged = true;
-            if (zero && (wide = Utf16WithoutMark(window, linesToRead))) break;
+        if (judging) {
+            for (Reading& reading : readings) reading.Feed(bytes, static_cast<qsizetype>(got));
+            judging = !Settled(readings);
+            // Text of two bytes a unit needs no check of single bytes.
+            if (!judging && ChooseReading(readings) != Reading::Unit::Byte) break;
         }
-        got = ReadChunk(chunk_.data(), kChunkSize);
+        if (checking || judging) got = ReadChunk(chunk_.data(), kChunkSize);
     }
-    plain = plain || (!lineZero && lineLength >= 2);  // a last line without a line end
-    if (!judged && (zero || !plain)) {
-        QByteArray head = window;
-        if (plain) {
-            // The lines alone. Where the last of them ends in a byte that
-            // begins a unit, that line end forms a whole UTF-16 LE unit, as
-            // in such text, whatever byte follows.
-            head.truncate(static_cast<qsizetype>(scanned));
-            if (lines >= linesToRead && head.size() % 2 != 0) head += '\0';
-        }
-        wide = Utf16WithoutMark(head, linesToRead);
+    if (judging) {
+        for (Reading& reading : readings) reading.End();
     }
-    encoding_ = wide ? *wide : validator.Valid() ? Encoding::Utf8 : Encoding::Windows1252;
+    switch (ChooseReading(readings)) {
+    case Reading::Unit::Utf16LE: encoding_ = Encoding::Utf16LE; break;
+    case Reading::Unit::Utf16BE: encoding_ = Encoding::Utf16BE; break;
+    case Reading::Unit::Byte:
+        if (tooLong != 0) ThrowLineTooLong(tooLong);
+        encoding_ = validator.Valid() ? Encoding::Utf8 : Encoding::Windows1252;
+        break;
+    }
 }
 
 void TextInputStream::Decode(const char* data, qsizetype size) {

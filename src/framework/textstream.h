@@ -21,23 +21,27 @@ class SafeFileWriter;
 // refused when it is opened, and opening never blocks. The encoding is
 // decided once per file: a byte-order mark selects UTF-8, UTF-16 LE or
 // UTF-16 BE (the mark itself is not part of the text). Without a mark, the
-// lines that will be read decide. Taken as single bytes, where none of them
-// holds a zero byte and one holds two bytes or more, they are UTF-8 when all
-// their bytes are valid UTF-8 and Windows-1252 when not, whatever follows
-// them. Otherwise they are UTF-16 of the byte order in which, as far as the
-// first 64 KiB hold the lines in both orders, a line end is a whole unit
-// (where the bytes hold a line end at all) and either more than half of the
-// units lie in U+0001..U+00FF, or the characters of that range besides line
-// ends are more than twice as many as the units U+0000 and those whose low
-// byte is zero together, at least three a line and one unit in 32 (tabs,
-// digits and points between names of any script); where one of the lines
-// taken as single bytes holds two bytes or more and no zero byte, only the
-// bytes of the lines count. Where neither order fits, they are single bytes
-// as above. Bytes that form no valid character become U+FFFD as decoding the
-// whole file at once turns them, however the reads cut the file. Lines end
-// at CR LF, LF or CR; a line end after the last line does not start another
-// line. A line longer than kMaxLineLength is refused, so memory and time
-// stay bounded by the lines read, however large the file.
+// lines that will be read decide, taken three ways: as single bytes, as
+// UTF-16 LE and as UTF-16 BE, each split into lines as that reading splits
+// them. The encoding is a reading in which every one of those lines that
+// holds something holds the separator of its fields. Of several, the one in
+// which the file holds all of those lines wins; then the one with the fewest
+// NUL characters (U+0000); then one without other control characters than
+// tab, CR and LF; then the one whose lines end first in the file, so that
+// what follows them does not turn the file into another encoding; then
+// single bytes, UTF-16 LE and BE in that order. Where no reading's lines
+// hold their fields, the file is UTF-16 where one byte order reads them as
+// text: a character of one byte (U+0001..U+00FF) or nothing but line ends,
+// no NUL, and every byte 0A or 0D in a line end. Otherwise it is text of
+// single bytes: UTF-8 when all the bytes of its lines are valid UTF-8,
+// Windows-1252 when not. The readings take the file only as far as the choice
+// may still change, and at most to a line too long to be read.
+//
+// Bytes that form no valid character become U+FFFD as decoding the whole
+// file at once turns them, however the reads cut the file. Lines end at CR
+// LF, LF or CR; a line end after the last line does not start another line.
+// A line longer than kMaxLineLength is refused, so memory and time stay
+// bounded by the lines read, however large the file.
 class TextInputStream {
 public:
     enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
@@ -47,11 +51,12 @@ public:
     static constexpr std::int64_t kAllLines = std::numeric_limits<std::int64_t>::max();
 
     // Opens the file; the encoding is decided from its first `linesToRead`
-    // lines, the ones the caller means to read. Raises IOException naming the
-    // file when it cannot be opened, is not a regular file, or one of those
-    // lines is too long (its ErrorNumber() is the operating system's error
-    // code where there is one).
-    static std::unique_ptr<TextInputStream> Open(const FolderItem& item, std::int64_t linesToRead = kAllLines);
+    // lines, the ones the caller means to read, whose fields are separated by
+    // `separator`. Raises IOException naming the file when it cannot be
+    // opened, is not a regular file, or one of those lines is too long (its
+    // ErrorNumber() is the operating system's error code where there is one).
+    static std::unique_ptr<TextInputStream> Open(const FolderItem& item, std::int64_t linesToRead = kAllLines,
+                                                 char16_t separator = u'\t');
 
     ~TextInputStream();
     TextInputStream(const TextInputStream&) = delete;
@@ -70,8 +75,8 @@ public:
 private:
     TextInputStream(QString name, int fd);
 
-    void DetectEncoding(std::int64_t linesToRead);
-    void DetectWithoutMark(std::int64_t linesToRead, qint64 got);
+    void DetectEncoding(std::int64_t linesToRead, char16_t separator);
+    void DetectWithoutMark(std::int64_t linesToRead, char16_t separator, qint64 got);
     qint64 ReadChunk(char* data, qint64 size);
     void Rewind(qint64 offset);
     void Fill();

@@ -388,6 +388,23 @@ TEST_F(AnalysisRun, ALineHoldingANulIsRefusedWithItsNumber) {
             u"\u5FC3\u7406\u6D4B\u91CF\u7684\u7B2C\u4E8C\u9879\u76EE\t\u8BA4\u77E5\u80FD\u529B\u4E59\t.55\t.41\r\n"
             u"\u5FC3\u7406\u6D4B\u91CF\u7684\u7B2C\u4E09\u9879\u76EE") +
         QChar(0) + QString::fromUtf16(u"\t\u8BA4\u77E5\u80FD\u529B\u7532\t.48\t.37\r\n");
+    // Gujarati names, each letter holding a byte 0A, and a U+0000 in line 2.
+    const QString gujarati = QString::fromUtf16(u"\u0A95\u0ACD\u200D\u0AB7\tVC\t.733\t.348\r\n\u0AAD\u0ABE") +
+                             QChar(0) +
+                             QString::fromUtf16(u"\u0AB7\u0ABE\tVC\t.755\t.462\r\n\u0A97\tPR\t.752\t.394\r\n");
+    // Taken as single bytes, the first lines are pieces of the first two
+    // names, one of them with a tab; a U+0000 in line 3.
+    const QString pieces = QString::fromUtf16(
+                               u"\u5411\u4E0A\t\u4E0A\u6D77\u4E0A\t.733\t.348\r\n"
+                               u"VO\tVC\t.755\t.462\r\nSI") +
+                           QChar(0) + QStringLiteral("\tPR\t.752\t.394\r\n");
+    // As UTF-16 BE, the first name begins with two U+0A0A: taken as single
+    // bytes, the lines to be read are empty, and the next one, a piece of the
+    // names with a tab, holds no more zero bytes than the text holds U+0000.
+    const QString emptyPieces = QString::fromUtf16(u"\u0A0A\u0A0A\u0A38\t\u0A38\u0A38\t.733\t.348\r\nVO") + QChar(0) +
+                                QStringLiteral("\tVC\t.755\t.462\r\nSI\tPR\t.752\t.394\r\n");
+    QByteArray binaryTail;
+    for (int b = 0; b < 512; ++b) binaryTail.append(static_cast<char>(b * 7 % 256));
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -405,6 +422,8 @@ TEST_F(AnalysisRun, ALineHoldingANulIsRefusedWithItsNumber) {
         {"beside a line end", QByteArray("a\0\tX\t.5\t.3\n\0b\tY\t.6\t.2\nc\tX\t.7\t.1\n", 31), "3", 1},
         {"in lines 2 and 3, beside the line end between them",
          QByteArray("a\tX\t.5\t.4\nb\tY\t.6\t.3\0\n\0c\tX\t.7\t.2\n", 31), "3", 2},
+        // As UTF-16 BE, "\0\t" is a tab: one line of fields, without a NUL.
+        {"before a tab", QByteArray("ab\0\tX\t.5\t.4\nb\tY\t.6\t.3\nc\tX\t.7\t.2\n", 30), "3", 1},
         // No line end in the first 64 KiB.
         {"in a 70 KB first line", "a" + QByteArray("\0\tX\t.", 5) + QByteArray(70000, '5') + "\t.4\n" + rows, "3", 1},
         // As in binary data: as UTF-16 LE, three Latin-1 letters and a line
@@ -416,6 +435,12 @@ TEST_F(AnalysisRun, ALineHoldingANulIsRefusedWithItsNumber) {
          "3", 1},
         {"UTF-16 LE without a mark", testsupport::Utf16(cjk, true, false), "3", 3},
         {"UTF-16 BE without a mark", testsupport::Utf16(cjk, false, false), "3", 3},
+        {"UTF-16 LE without a mark, then binary data", testsupport::Utf16(cjk, true, false) + binaryTail, "3", 3},
+        {"UTF-16 LE without a mark, names holding bytes 0A", testsupport::Utf16(pieces, true, false), "3", 3},
+        {"UTF-16 BE without a mark, Gujarati names", testsupport::Utf16(gujarati, false, false), "3", 2},
+        {"UTF-16 BE without a mark, a name of U+0A0A", testsupport::Utf16(emptyPieces, false, false), "3", 2},
+        {"UTF-16 BE without a mark, Gujarati names, then binary data",
+         testsupport::Utf16(gujarati, false, false) + binaryTail, "3", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,6 +461,12 @@ TEST_F(AnalysisRun, ALineHoldingANulIsRefusedWithItsNumber) {
 // UTF-8, whatever its first line holds.
 TEST_F(AnalysisRun, Utf16WithoutAByteOrderMarkGivesTheReportOfItsUtf8Twin) {
     const QString example = QString::fromUtf8(testsupport::ReadBytes(DataPath("example14.txt")));
+    // Five rows of example14, the name of one of them 40,000 characters long.
+    const auto fiveRows = [&example](int longName) {
+        QStringList rows = example.split(QStringLiteral("\n")).mid(0, 5);
+        rows[longName] = QString::fromUtf16(u"\u5FC3\u7406").repeated(20000) + rows[longName].mid(2);
+        return rows.join(QLatin1Char('\n'));
+    };
     struct Case {
         const char* what;
         QString text;
@@ -453,6 +484,9 @@ TEST_F(AnalysisRun, Utf16WithoutAByteOrderMarkGivesTheReportOfItsUtf8Twin) {
              u"\u5FC3\u7406\u6D4B\u91CF\u7684\u7B2C\u4E8C\u9879\u76EE\t\u8BA4\u77E5\u80FD\u529B\u4E59\t.55\t.41\r\n"
              u"\u5FC3\u7406\u6D4B\u91CF\u7684\u7B2C\u4E09\u9879\u76EE\t\u8BA4\u77E5\u80FD\u529B\u7532\t.48\t.37\r\n"),
          "3"},
+        // Beyond the first 64 KiB, where the line's first tab stands.
+        {"a name of 40,000 Chinese characters in line 4", fiveRows(3), "5"},
+        {"a name of 40,000 Chinese characters in line 1", fiveRows(0), "5"},
     };
     // The report after its date and file lines.
     const auto body = [](const QString& report) {

@@ -300,43 +300,54 @@ TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
     TempFolder folder;
     using Encoding = TextInputStream::Encoding;
     const QString rows = QStringLiteral("IN\tVC\t.733\t.348\r\nVO\tVC\t.755\t.462");
-    struct Text {
-        QString text;
-        std::int64_t fewestLines = 1;  // it reads as UTF-16 from this many lines to be read
-    };
-    const Text texts[] = {
-        {rows},
-        {QStringLiteral("\r\n") + rows},  // an empty first line; the only line when one is read
-        {QStringLiteral("\n\n") + rows},
-        {QString::fromUtf16(u"\u039B\u03CC\u03B3\u03BF\u03C2\t\u0393\t.5\t.4\n") + rows},  // Greek
-        {QString::fromUtf16(u"\u5FC3\u7406\u5B66\t\u56E0\u5B50\u4E00\t.5\t.4\n") + rows},  // CJK
-        {QString::fromUtf16(u"\U0001F600\t\u0100\u3000\t.5\t.4\r") + rows},                // units with a zero byte
-        {QString::fromUtf16(u"\u010D\u010D\u010D\t\u010A\t.5\t.4\n") + rows},  // 0D and 0A bytes inside units
+    const QString texts[] = {
+        rows,
+        QStringLiteral("\r\n") + rows,  // an empty first line; the only line when one is read
+        QStringLiteral("\n\n") + rows,
+        QString::fromUtf16(u"\u039B\u03CC\u03B3\u03BF\u03C2\t\u0393\t.5\t.4\n") + rows,  // Greek
+        QString::fromUtf16(u"\u5FC3\u7406\u5B66\t\u56E0\u5B50\u4E00\t.5\t.4\n") + rows,  // CJK
+        QString::fromUtf16(u"\U0001F600\t\u0100\u3000\t.5\t.4\r") + rows,                // units with a zero byte
+        QString::fromUtf16(u"\u010D\u010D\u010D\t\u010A\t.5\t.4\n") + rows,              // 0D and 0A bytes inside units
         // Long names of another script: most units lie beyond Latin-1. The
         // low byte of the ninth character, U+540D, is a CR: taken as single
-        // bytes, the first line is 16 bytes without a zero byte, which with
-        // one line to read settles it as text of single bytes.
-        {QString::fromUtf16(u"\u5FC3\u7406\u6D4B\u91CF\u5B66\u7814\u7A76\u6240\u540D\t\u56E0\u5B50\u7B2C\u4E00\u4E2A"
-                            u"\t.733\t.348\r\n"
-                            u"\u8BA4\u77E5\u80FD\u529B\u6D4B\u9A8C\u603B\u5206\u6570\t\u56E0\u5B50\u7B2C\u4E8C\u4E2A"
-                            u"\t.755\t.462"),
-         3},
+        // bytes, the first line is 16 bytes without a zero byte and a tab.
+        QString::fromUtf16(u"\u5FC3\u7406\u6D4B\u91CF\u5B66\u7814\u7A76\u6240\u540D\t\u56E0\u5B50\u7B2C\u4E00\u4E2A"
+                           u"\t.733\t.348\r\n"
+                           u"\u8BA4\u77E5\u80FD\u529B\u6D4B\u9A8C\u603B\u5206\u6570\t\u56E0\u5B50\u7B2C\u4E8C\u4E2A"
+                           u"\t.755\t.462"),
         // U+4E0A, whose low byte is a line feed, begins names and stands inside one.
-        {QString::fromUtf16(u"\u4E0A\u6D77\t\u4E0A\u6D77\u7EC4\t.61\t.32\r\n"
-                            u"\u6D77\u4E0A\t\u4E0A\u6D77\u7EC4\t.55\t.41\r\n"
-                            u"\u4E0A\u5348\t\u4E0B\u5348\u7EC4\t.48\t.37\r\n")},
+        QString::fromUtf16(u"\u4E0A\u6D77\t\u4E0A\u6D77\u7EC4\t.61\t.32\r\n"
+                           u"\u6D77\u4E0A\t\u4E0A\u6D77\u7EC4\t.55\t.41\r\n"
+                           u"\u4E0A\u5348\t\u4E0B\u5348\u7EC4\t.48\t.37\r\n"),
         // Gujarati letters (U+0A80..U+0AFF) each hold a byte 0A.
-        {QString::fromUtf16(u"\u0A97\u0AC1\u0A9C\u0AB0\u0ABE\u0AA4\t\u0A9C\u0AC2\u0AA5\t.61\t.32\r\n"
-                            u"\u0AAD\u0ABE\u0AB7\u0ABE\t\u0A9C\u0AC2\u0AA5\t.55\t.41\r\n")},
+        QString::fromUtf16(u"\u0A97\u0AC1\u0A9C\u0AB0\u0ABE\u0AA4\t\u0A9C\u0AC2\u0AA5\t.61\t.32\r\n"
+                           u"\u0AAD\u0ABE\u0AB7\u0ABE\t\u0A9C\u0AC2\u0AA5\t.55\t.41\r\n"),
+        // A first name of characters that hold a byte 0A or 0D, before any
+        // tab: taken as single bytes, the lines to be read are pieces of it,
+        // which may hold a tab and a zero byte of the text.
+        QString::fromUtf16(u"\u4E0A\u6D77\u4E0A\u6D77\u4E0A\tVC\t.733\t.348\r\n") + rows,
+        QString::fromUtf16(u"\u5411\u4E0A\t\u4E0A\u6D77\u4E0A\t.733\t.348\r\n") + rows,
+        QString::fromUtf16(u"\u0A95\u0ACD\u200D\u0AB7\tVC\t.733\t.348\r\n") + rows,  // with a zero-width joiner
+        // Devanagari letters (U+0900..U+097F) hold a byte 09, and U+090A a
+        // byte 0A: taken as single bytes, the lines are pieces of the first
+        // name, each with a tab and no zero byte, but with control characters.
+        QString::fromUtf16(u"\u0915\u090A\u0915\u090A\u0915\u090A\tVC\t.733\t.348\r\n") + rows,
+        QStringLiteral("\r\n\r\n\r\n"),  // nothing but line ends
+        // As UTF-16 LE, the first bytes are 00 0D: as BE, a CR.
+        QString::fromUtf16(u"\u0D00\u0D15\tVC\t.733\t.348\r\n") + rows,
+        // Taken as single bytes, the first line ends inside the second name,
+        // a tab and zero bytes before it; the line as UTF-16 ends past the
+        // first 64 KiB.
+        QString::fromUtf16(u"IN\t\u4E0A\u6D77\t.733\t.") + QString(40000, QLatin1Char('8')) + QStringLiteral("\n") +
+            rows,
     };
-    for (const Text& text : texts) {
-        const QString twin = folder.Write(QStringLiteral("utf8.txt"), text.text.toUtf8());
+    for (const QString& text : texts) {
+        const QString twin = folder.Write(QStringLiteral("utf8.txt"), text.toUtf8());
         for (const bool little : {true, false}) {
-            const QString path = folder.Write(QStringLiteral("u16.txt"), Utf16(text.text, little, false));
+            const QString path = folder.Write(QStringLiteral("u16.txt"), Utf16(text, little, false));
             for (const std::int64_t count : {std::int64_t{1}, std::int64_t{3}, TextInputStream::kAllLines}) {
-                if (count < text.fewestLines) continue;
                 SCOPED_TRACE(testing::Message()
-                             << (little ? "LE, " : "BE, ") << count << " lines: " << text.text.left(12).toStdString());
+                             << (little ? "LE, " : "BE, ") << count << " lines: " << text.left(12).toStdString());
                 TextInputStream::Encoding encoding{};
                 EXPECT_EQ(ReadLines(path, count, &encoding), ReadLines(twin, count));
                 EXPECT_EQ(encoding, little ? Encoding::Utf16LE : Encoding::Utf16BE);
@@ -424,6 +435,62 @@ TEST(TextInputStream, BytesAfterTheLinesToBeReadChangeNothing) {
     }
 }
 
+// Read in another way, a file followed by UTF-16 lines of fields may hold its
+// fields too, with no NUL: the tie goes to the reading whose lines end first.
+TEST(TextInputStream, TheLinesThatEndFirstWinATieWithUtf16LinesAfterThem) {
+    TempFolder folder;
+    using Encoding = TextInputStream::Encoding;
+    struct Base {
+        const char* what;
+        QByteArray bytes;
+        Encoding encoding;
+    };
+    const Base bases[] = {
+        {"UTF-8", "IN\tVC\t.733\t.348\nVO\tVC\t.755\t.462\nSI\tPR\t.752\t.394\n", Encoding::Utf8},
+        {"Windows-1252", "\xC9\tVC\t.733\t.348\nVO\tVC\t.755\t.462\nSI\tPR\t.752\t.394\n", Encoding::Windows1252},
+        {"UTF-16 LE",
+         Utf16(QStringLiteral("IN\tVC\t.733\t.348\nVO\tVC\t.755\t.462\nSI\tPR\t.752\t.394\n"), true, false),
+         Encoding::Utf16LE},
+        {"UTF-16 BE",
+         Utf16(QStringLiteral("IN\tVC\t.733\t.348\nVO\tVC\t.755\t.462\nSI\tPR\t.752\t.394\n"), false, false),
+         Encoding::Utf16BE},
+    };
+    const QString rows = QStringLiteral("x\tY\t.5\t.4\r\n").repeated(3);
+    for (const Base& base : bases) {
+        const QStringList alone = ReadLines(folder.Write(QStringLiteral("base.txt"), base.bytes), 3);
+        for (const bool little : {true, false}) {
+            // With and without a byte before them, so that the units line up
+            // with those of the base's bytes either way.
+            for (const QByteArray& before : {QByteArray(), QByteArray("\n")}) {
+                SCOPED_TRACE(testing::Message() << base.what << (little ? ", LE" : ", BE") << " after "
+                                                << base.bytes.size() + before.size() << " bytes");
+                TextInputStream::Encoding encoding{};
+                const QString path =
+                    folder.Write(QStringLiteral("tail.txt"), base.bytes + before + Utf16(rows, little, false));
+                EXPECT_EQ(ReadLines(path, 3, &encoding), alone);
+                EXPECT_EQ(encoding, base.encoding);
+            }
+        }
+    }
+}
+
+// The caller names the separator of the fields: a line holds its fields
+// where it holds that separator.
+TEST(TextInputStream, TheCallerNamesTheSeparator) {
+    TempFolder folder;
+    const QString text = QString::fromUtf16(
+        u"\u4E0A\u6D77\u4E0A\u6D77\u4E0A,VC,.733,.348\r\n"
+        u"VO,VC,.755,.462\r\nSI,PR,.752,.394\r\n");
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "LE" : "BE");
+        const QString path = folder.Write(QStringLiteral("comma.txt"), Utf16(text, little, false));
+        auto stream = TextInputStream::Open(fw::FolderItem(path), 3, u',');
+        EXPECT_EQ(stream->DetectedEncoding(),
+                  little ? TextInputStream::Encoding::Utf16LE : TextInputStream::Encoding::Utf16BE);
+        EXPECT_EQ(stream->ReadLine(), QString::fromUtf16(u"\u4E0A\u6D77\u4E0A\u6D77\u4E0A,VC,.733,.348"));
+    }
+}
+
 TEST(TextInputStream, ALineLongerThanTheBoundIsRefusedWithItsNumber) {
     TempFolder folder;
     const qsizetype bound = TextInputStream::kMaxLineLength;
@@ -459,6 +526,13 @@ TEST(TextInputStream, ALineLongerThanTheBoundIsRefusedWithItsNumber) {
     auto stream = TextInputStream::Open(
         fw::FolderItem(folder.Write(QStringLiteral("edge.txt"), QByteArray(bound, 'x') + "\n")), 1);
     EXPECT_EQ(stream->ReadLine().size(), bound);
+    // So is one of UTF-16 without a mark, twice as many bytes, none of them
+    // a line end: taken as single bytes, it would be too long.
+    const QString wide = QStringLiteral("a\t") + QString(bound - 2, QLatin1Char('x'));
+    stream = TextInputStream::Open(
+        fw::FolderItem(folder.Write(QStringLiteral("wide.txt"), Utf16(wide + QStringLiteral("\n"), true, false))), 1);
+    EXPECT_EQ(stream->DetectedEncoding(), TextInputStream::Encoding::Utf16LE);
+    EXPECT_TRUE(stream->ReadLine() == wide);
 }
 
 TEST(TextInputStream, LongLinesAndBinaryContent) {
