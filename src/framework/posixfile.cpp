@@ -71,6 +71,10 @@ QByteArray LinkText(int folder, const QByteArray& name) {
 // The path of an open file or folder as the kernel names it.
 QByteArray PathOf(int fd) { return LinkText(AT_FDCWD, "/proc/self/fd/" + QByteArray::number(fd)); }
 
+// The error of a call that reached a file through /proc/self/fd: kNoProc
+// where /proc is not mounted, which the system reports as a missing file.
+int ProcError(int error) { return error == ENOENT && ::access("/proc/self/fd", F_OK) != 0 ? kNoProc : error; }
+
 // The folder part of a path and its last part: "a/b" gives "a" and "b", a
 // bare name the working folder ".", a name at the root "/".
 std::pair<QByteArray, QByteArray> Split(const QByteArray& path) {
@@ -122,7 +126,7 @@ int TakeExistingFile(const QByteArray& path, const struct stat& found, SaveTarge
     if (::fstat(file.Get(), &opened) != 0) return errno;
     if (!SameFile(opened, found)) return kChanged;
     const QByteArray real = PathOf(file.Get());
-    if (real.isEmpty()) return errno;
+    if (real.isEmpty()) return ProcError(errno);
     auto [folder, name] = Split(real);
     if (!OpenFolder(folder, target.folder)) return errno;
     if (!StillThere(target.folder, name, opened)) return kChanged;
@@ -145,7 +149,7 @@ int TakeNewFile(const QByteArray& path, SaveTarget& target) {
         if (::fstatat(folder.Get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return errno;
             target.folder.path = PathOf(folder.Get());
-            if (target.folder.path.isEmpty()) return errno;
+            if (target.folder.path.isEmpty()) return ProcError(errno);
             target.folder.fd = std::move(folder);
             target.name = name;
             return 0;
@@ -213,7 +217,19 @@ void Step(testseam::SaveStep step) {
 }
 
 QString ReasonText(int error) {
-    return error == kChanged ? QStringLiteral("it changed during the save") : ErrorText(error);
+    switch (error) {
+    case kChanged: return QStringLiteral("it changed during the save");
+    case kNoProc: return QStringLiteral("saving needs the system's /proc, which is not mounted");
+    default: return ErrorText(error);
+    }
+}
+
+int ErrorNumberOf(int error) {
+    switch (error) {
+    case kChanged: return 0;
+    case kNoProc: return ENOENT;
+    default: return error;
+    }
 }
 
 void Fd::Reset(int fd) {
@@ -327,7 +343,7 @@ int LinkNamelessFile(int fd, int folder, const QByteArray& name) {
     return Retried([&] { return ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW); }) ==
                    0
                ? 0
-               : errno;
+               : ProcError(errno);
 }
 
 int NameNamelessFile(int fd, int folder, const QByteArray& prefix, QByteArray& name) {

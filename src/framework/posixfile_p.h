@@ -38,9 +38,18 @@ void Step(testseam::SaveStep step);
 // has no error number of its own.
 constexpr int kChanged = -1;
 
-// The reason for messages: the system's text for an error number, or
-// "it changed during the save" for kChanged.
+// Stands where an error number would for "/proc is not mounted": a save
+// reaches the files it holds open through /proc/self/fd, and without /proc
+// the system answers only "No such file or directory".
+constexpr int kNoProc = -2;
+
+// The reason for messages: the system's text for an error number, or the
+// words for kChanged and kNoProc.
 QString ReasonText(int error);
+
+// The error number an exception carries for `error`: none for kChanged,
+// ENOENT (what the system said) for kNoProc.
+int ErrorNumberOf(int error);
 
 // A file descriptor, closed when it goes.
 class Fd {

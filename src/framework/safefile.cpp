@@ -57,7 +57,7 @@ public:
             Throw(QStringLiteral("The file %1 could not be saved: %2.%3")
                       .arg(detail::Quoted(name_), detail::ReasonText(error),
                            found != 0 ? QStringLiteral(" It was left as it was.") : QString()),
-                  error == detail::kChanged ? 0 : error);
+                  detail::ErrorNumberOf(error));
         }
         if (found != 0 && !S_ISREG(found)) {
             Throw(QStringLiteral("The file %1 was not saved: it is %2, not a regular file, and is left as it "
@@ -232,7 +232,7 @@ private:
                   .arg(detail::Quoted(name_), reason.isEmpty() ? detail::ReasonText(error) : reason,
                        kept ? QStringLiteral("The earlier file was left as it was.")
                             : QStringLiteral("Nothing was saved.")),
-              error == detail::kChanged ? 0 : error);
+              detail::ErrorNumberOf(error));
     }
 
     QString name_;                // the name the user chose, for messages

@@ -24,7 +24,9 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -792,6 +794,33 @@ TEST(SaveTarget, ASaveKilledBeforeItsEndLeavesOnlyTheEarlierFile) {
     EXPECT_EQ(child.exitCode, 128 + SIGKILL);
     EXPECT_EQ(Entries(disk.Root()), QStringList{"results.txt"}) << "a part-written file was left beside it";
     EXPECT_EQ(ReadBytes(path), QByteArray("earlier"));
+}
+
+// ------------------------------------------------------ without /proc
+
+TEST(SaveTarget, WithoutProcTheMessageSaysThatSavingNeedsIt) {
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "hiding /proc in a mount namespace of its own needs root";
+    QTemporaryDir dir;
+    const QString earlier = dir.filePath(QStringLiteral("results.txt"));
+    const QString fresh = dir.filePath(QStringLiteral("new.txt"));
+    WriteBytes(earlier, "earlier");
+    // In a child with mounts of its own, an empty file system over /proc.
+    const realfaults::ChildResult child = realfaults::RunInChild(
+        [] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("none", "/proc", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") == 0 &&
+                   ::access("/proc/self", F_OK) != 0;
+        },
+        [&] { return Save(earlier, QStringLiteral("new")) + QLatin1Char('\n') + Save(fresh, QStringLiteral("new")); });
+    if (child.exitCode == 77) GTEST_SKIP() << "no mount namespace of its own, or no file system over /proc, here";
+    ASSERT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.text,
+              QStringLiteral("The file \"results.txt\" could not be saved: saving needs the system's /proc, "
+                             "which is not mounted. It was left as it was.\n"
+                             "The file \"new.txt\" could not be saved: saving needs the system's /proc, "
+                             "which is not mounted."));
+    EXPECT_EQ(ReadBytes(earlier), QByteArray("earlier"));
+    EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"});
 }
 
 // ------------------------------------------------------------- reading
