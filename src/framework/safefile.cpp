@@ -91,16 +91,9 @@ public:
         struct stat now {};
         if (::fstatat(Folder(), target_.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) Fail(errno);
-            // None, or removed meanwhile: the file is made anew.
-            existed_ = false;
-            if (refusal_ != 0) Fail(refusal_, FolderRefusal(target_.folder.path, refusal_));
-            if (restricted_) {
-                // A named new file began private; a file made anew gets the
-                // usual permissions, those the process's umask allows.
-                const mode_t mask = ::umask(0);
-                ::umask(mask);
-                if (Retried([&] { return ::fchmod(fd_.Get(), 0666 & ~mask); }) != 0) Fail(errno);
-            }
+            // Removed meanwhile by another program: it stays removed, and
+            // no file is made in its place.
+            if (existed_) Fail(detail::kChanged);
             PutInPlace(false);
             return;
         }
@@ -147,7 +140,6 @@ private:
         fd_.Reset(detail::CreateNamelessFile(Folder(), 0666));
         if (fd_.Valid()) return;
         // Private until it has the earlier file's permissions.
-        restricted_ = existed_;
         fd_.Reset(detail::CreateUniqueFile(Folder(), kNewFilePrefix, existed_ ? 0600 : 0666, temp_));
         if (fd_.Valid()) return;
         const int error = errno;
@@ -239,8 +231,7 @@ private:
     detail::SaveTarget target_;   // where the save goes, and the earlier file
     detail::Folder spareFolder_;  // where the text waits when the target's folder takes no new files
     bool existed_ = false;
-    bool restricted_ = false;  // the new file is named and began private
-    int refusal_ = 0;          // why the folder takes no new files, where it takes none
+    int refusal_ = 0;  // why the folder takes no new files, where it takes none
     detail::Fd fd_;
     QByteArray temp_;  // the new file's name while it has one of its own
     off_t size_ = 0;   // bytes written

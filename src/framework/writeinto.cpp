@@ -62,6 +62,10 @@ public:
         if (error == 0) error = detail::CopyBytes(source, fd_.Get(), size, wrote);
         if (error == 0 && Retried([&] { return ::ftruncate(fd_.Get(), size); }) != 0) error = errno;
         if (error == 0 && Retried([&] { return ::fsync(fd_.Get()); }) != 0 && errno != EINVAL) error = errno;
+        // Removed or renamed by another program meanwhile: the text did not
+        // arrive at the name, and the file (under any other name) gets its
+        // earlier text back.
+        if (error == 0 && !detail::StillThere(folder_, fileName_, checked_)) error = detail::kChanged;
         if (error != 0) PutBackAndFail(error);
     }
 
