@@ -110,6 +110,19 @@ bool MayFollowLink(const struct stat& link, const struct stat& folder) {
     return folder.st_uid == link.st_uid;
 }
 
+// Whether the open file `fd` is the root of a mount (a file bound over a
+// name). False where the kernel does not say.
+bool IsMountRoot(int fd) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx info {};
+    return ::statx(fd, "", AT_EMPTY_PATH, 0, &info) == 0 && (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
 // An existing regular file, found by the kernel at `found`: the kernel
 // decides whether this process may open it as a shell's ">" does, and the
 // file is held, with the folder whose entry names it.
@@ -131,6 +144,7 @@ int TakeExistingFile(const QByteArray& path, const struct stat& found, SaveTarge
     if (!OpenFolder(folder, target.folder)) return errno;
     if (!StillThere(target.folder, name, opened)) return kChanged;
     target.name = name;
+    target.mountPoint = IsMountRoot(file.Get());
     target.file = std::move(file);
     return 0;
 }

@@ -103,6 +103,9 @@ struct SaveTarget {
     // also where the file is not a regular file (and `file` stays closed)
     // or cannot be opened for writing.
     struct stat info {};
+    // The earlier file is a mount point of its own (a file bound over the
+    // name), which no rename can replace.
+    bool mountPoint = false;
 };
 
 // Finds the file that open(2) of `path` with O_CREAT, by this process,

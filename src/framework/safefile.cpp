@@ -104,11 +104,12 @@ public:
             Fail(0, QStringLiteral("it is now %1, not a regular file").arg(detail::FileKindText(now.st_mode)));
         }
         // The earlier file as it is now, not as it was when the save began.
-        if (refusal_ == 0 && now.st_nlink == 1 && detail::MadeTheSame(fd_.Get(), target_.file.Get(), now)) {
-            PutInPlace(true);
+        if (refusal_ == 0 && !target_.mountPoint && now.st_nlink == 1 &&
+            detail::MadeTheSame(fd_.Get(), target_.file.Get(), now) && PutInPlace(true)) {
             return;
         }
-        // A file that the new one cannot copy exactly is written into.
+        // A file that the new one cannot copy exactly, or that no rename
+        // can replace, is written into.
         try {
             detail::WriteIntoFile(target_.folder, target_.name, now, name_, fd_.Get(), size_,
                                   refusal_ != 0 ? spareFolder_ : target_.folder);
@@ -181,25 +182,33 @@ private:
     // name that is free, and never one that another process took
     // meanwhile. Over an earlier file, a nameless new file first gets a
     // name of its own beside it, then the rename replaces the name (never
-    // a link's target) in one step.
-    void PutInPlace(bool replace) {
+    // a link's target) in one step. False where the name is busy (a mount
+    // point the kernel will not rename over): the new file then stays
+    // open, its text to be written into the earlier file.
+    bool PutInPlace(bool replace) {
         int error = 0;
         if (temp_.isEmpty() && !replace) {
             error = detail::LinkNamelessFile(fd_.Get(), Folder(), target_.name);
             if (error != 0) Fail(error == EEXIST ? detail::kChanged : error);
             Close();
             detail::SyncFolder(Folder());
-            return;
+            return true;
         }
         if (temp_.isEmpty()) {
             error = detail::NameNamelessFile(fd_.Get(), Folder(), kNewFilePrefix, temp_);
             if (error != 0) Fail(error);
         }
+        // The text stays at hand past the close, for a rename that is refused.
+        detail::Fd held(replace ? ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0) : -1);
         Close();
         if (replace) {
             if (Retried([&] { return ::renameat(Folder(), temp_.constData(), Folder(), target_.name.constData()); }) !=
                 0) {
                 error = errno;
+            }
+            if (error == EBUSY && held.Valid()) {
+                fd_ = std::move(held);
+                return false;
             }
         } else {
             error = detail::RenameNoReplace(Folder(), temp_, target_.name);
@@ -208,6 +217,7 @@ private:
         if (error != 0) Fail(error);
         temp_.clear();
         detail::SyncFolder(Folder());
+        return true;
     }
 
     // Closes the new file, whose data is on the disk already. On Linux a

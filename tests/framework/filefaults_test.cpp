@@ -35,6 +35,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -821,6 +822,65 @@ TEST(SaveTarget, WithoutProcTheMessageSaysThatSavingNeedsIt) {
                              "which is not mounted."));
     EXPECT_EQ(ReadBytes(earlier), QByteArray("earlier"));
     EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"});
+}
+
+// ---------------------------------------------------- a bound file
+
+TEST(SaveTarget, AFileBoundOverTheNameIsWrittenIntoAndStaysBound) {
+    // No rename can replace a mount point: the file is written into, as
+    // the shell's ">" writes it, and stays bound.
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "binding a file over a name needs root";
+    struct Case {
+        const char* what;
+        bool whileSaving;  // bound over itself once the save has begun
+    };
+    for (const Case& c : {Case{"another file bound before the save", false},
+                          Case{"the file bound over itself while the save runs", true}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        const QString sources = dir.filePath(QStringLiteral("sources"));
+        ASSERT_TRUE(QDir().mkdir(folder) && QDir().mkdir(sources));
+        const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
+        const QString source = c.whileSaving ? path : QDir(sources).filePath(QStringLiteral("bound.txt"));
+        WriteBytes(path, "underneath");
+        if (!c.whileSaving) WriteBytes(source, "earlier");
+        std::optional<realfaults::BoundFile> bound;
+        if (!c.whileSaving) bound.emplace(source, path);
+
+        const QByteArray text = Report(100000).toUtf8();
+        // What the folder holds once writing into the file was chosen.
+        QStringList whileWriting;
+        fw::testseam::OnSaveStep([&](fw::testseam::SaveStep step) {
+            if (step == fw::testseam::SaveStep::WriteIntoChosen) whileWriting = Entries(folder);
+        });
+        const std::shared_ptr<void> unhook(nullptr, [](void*) { fw::testseam::OnSaveStep({}); });
+        QString message;
+        try {
+            fw::SafeFileWriter writer(path);
+            writer.Write(text);
+            if (c.whileSaving) bound.emplace(source, path);
+            writer.Commit();
+        } catch (const fw::IOException& e) {
+            message = e.Message();
+        }
+        ASSERT_TRUE(bound && bound->Mounted()) << "a file could not be bound over another";
+        EXPECT_EQ(message, QString());
+        EXPECT_TRUE(ReadBytes(path) == text) << "the text did not arrive";
+        EXPECT_TRUE(ReadBytes(source) == text) << "the bound file did not get the text";
+        EXPECT_TRUE(bound->StillMounted()) << "the mount is gone";
+        if (!c.whileSaving) {
+            // A mount point known as one from the start: no new file is
+            // named beside it for a rename that cannot be made.
+            EXPECT_EQ(whileWriting, QStringList{"results.txt"});
+        }
+        EXPECT_EQ(Entries(folder), QStringList{"results.txt"}) << "a new file or a copy was left";
+        EXPECT_EQ(Entries(sources), c.whileSaving ? QStringList() : QStringList{"bound.txt"});
+        bound.reset();
+        if (!c.whileSaving) {
+            EXPECT_EQ(ReadBytes(path), QByteArray("underneath")) << "the file underneath changed";
+        }
+    }
 }
 
 // ------------------------------------------------------------- reading
