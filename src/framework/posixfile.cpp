@@ -265,6 +265,18 @@ int FindSaveTarget(const QByteArray& path, SaveTarget& target) {
     return error;
 }
 
+bool NamesStay(int folder) {
+#ifdef FS_IOC_GETFLAGS
+    // Read as a file's flags are; the folder is held open only as a place.
+    const Fd dir(Retried([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    int flags = 0;
+    return dir.Valid() && ::ioctl(dir.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
 bool StillThere(const Folder& folder, const QByteArray& name, const struct stat& checked) {
     struct stat now {};
     return ::fstatat(folder.fd.Get(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, checked);

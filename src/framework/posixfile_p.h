@@ -123,6 +123,11 @@ struct SaveTarget {
 // nothing is ever made.
 int FindSaveTarget(const QByteArray& path, SaveTarget& target);
 
+// Whether names in the folder `folder` cannot be removed or renamed (its
+// inode flag FS_APPEND_FL, chattr's +a), so that any name a save gave a
+// file there would stay for good. False where its flags cannot be read.
+bool NamesStay(int folder);
+
 // Whether the file at `name` in `folder` is still the file `checked` (no
 // link followed).
 bool StillThere(const Folder& folder, const QByteArray& name, const struct stat& checked);

@@ -104,7 +104,7 @@ public:
             Fail(0, QStringLiteral("it is now %1, not a regular file").arg(detail::FileKindText(now.st_mode)));
         }
         // The earlier file as it is now, not as it was when the save began.
-        if (refusal_ == 0 && !target_.mountPoint && now.st_nlink == 1 &&
+        if (!aside_ && !target_.mountPoint && now.st_nlink == 1 &&
             detail::MadeTheSame(fd_.Get(), target_.file.Get(), now) && PutInPlace(true)) {
             return;
         }
@@ -112,7 +112,7 @@ public:
         // can replace, is written into.
         try {
             detail::WriteIntoFile(target_.folder, target_.name, now, name_, fd_.Get(), size_,
-                                  refusal_ != 0 ? spareFolder_ : target_.folder);
+                                  aside_ ? spareFolder_ : target_.folder);
         } catch (...) {
             Discard();
             throw;
@@ -134,10 +134,18 @@ private:
     // The file that takes the text: a nameless one in the target's folder,
     // which vanishes with the process if it dies, or a named one where the
     // file system makes no nameless files. Where the folder takes no new
-    // files but the target itself may be written, the text waits in a
-    // nameless file in the user's temporary folder, to be written into the
-    // target.
+    // files, or keeps every name it is given, but the target itself may be
+    // written, the text waits in the user's temporary folder, to be written
+    // into the target.
     void MakeNewFile() {
+        const QByteArray& folder = target_.folder.path;
+        // A folder whose names cannot be removed (chattr +a) would keep a
+        // name given to the new file, and no rename can replace the earlier
+        // one there.
+        if (existed_ && detail::NamesStay(Folder())) {
+            MakeSpareFile(QStringLiteral("names in the folder %1 cannot be removed").arg(detail::QuotedFolder(folder)));
+            return;
+        }
         fd_.Reset(detail::CreateNamelessFile(Folder(), 0666));
         if (fd_.Valid()) return;
         // Private until it has the earlier file's permissions.
@@ -145,27 +153,9 @@ private:
         if (fd_.Valid()) return;
         const int error = errno;
         const bool refused = error == EACCES || error == EPERM || error == EROFS;
-        const QByteArray& folder = target_.folder.path;
         if (refused && existed_) {
-            const QByteArray spare = QFile::encodeName(QDir::tempPath());
-            if (detail::OpenFolder(spare, spareFolder_)) {
-                fd_.Reset(detail::CreateNamelessFile(spareFolder_.fd.Get(), 0600));
-                if (!fd_.Valid()) {
-                    QByteArray named;
-                    fd_.Reset(detail::CreateUniqueFile(spareFolder_.fd.Get(), kNewFilePrefix, 0600, named));
-                    if (fd_.Valid()) ::unlinkat(spareFolder_.fd.Get(), named.constData(), 0);
-                }
-            }
-            if (fd_.Valid()) {
-                refusal_ = error;
-                return;
-            }
-            const int spareError = errno;
-            Throw(QStringLiteral("The file %1 could not be saved: %2, and no temporary file can be made in the "
-                                 "folder %3 (%4). It was left as it was.")
-                      .arg(detail::Quoted(name_), FolderRefusal(folder, error), detail::QuotedFolder(spare),
-                           detail::ErrorText(spareError)),
-                  spareError);
+            MakeSpareFile(FolderRefusal(folder, error));
+            return;
         }
         if (existed_) {
             Throw(QStringLiteral("The file %1 could not be saved: %2, so the file cannot be replaced safely. It "
@@ -176,6 +166,31 @@ private:
         Throw(QStringLiteral("The file %1 could not be created: %2.")
                   .arg(detail::Quoted(name_), refused ? FolderRefusal(folder, error) : detail::ErrorText(error)),
               error);
+    }
+
+    // The file that takes the text where the target's folder cannot: a
+    // private one in the user's temporary folder, which vanishes with the
+    // process. `why` the target's folder cannot, for the message where
+    // none can be made there either.
+    void MakeSpareFile(const QString& why) {
+        const QByteArray spare = QFile::encodeName(QDir::tempPath());
+        if (detail::OpenFolder(spare, spareFolder_)) {
+            fd_.Reset(detail::CreateNamelessFile(spareFolder_.fd.Get(), 0600));
+            if (!fd_.Valid()) {
+                QByteArray named;
+                fd_.Reset(detail::CreateUniqueFile(spareFolder_.fd.Get(), kNewFilePrefix, 0600, named));
+                if (fd_.Valid()) ::unlinkat(spareFolder_.fd.Get(), named.constData(), 0);
+            }
+        }
+        if (fd_.Valid()) {
+            aside_ = true;
+            return;
+        }
+        const int spareError = errno;
+        Throw(QStringLiteral("The file %1 could not be saved: %2, and no temporary file can be made in the "
+                             "folder %3 (%4). It was left as it was.")
+                  .arg(detail::Quoted(name_), why, detail::QuotedFolder(spare), detail::ErrorText(spareError)),
+              spareError);
     }
 
     // Puts the new file in the target's place. A file made anew takes a
@@ -239,9 +254,9 @@ private:
 
     QString name_;                // the name the user chose, for messages
     detail::SaveTarget target_;   // where the save goes, and the earlier file
-    detail::Folder spareFolder_;  // where the text waits when the target's folder takes no new files
+    detail::Folder spareFolder_;  // where the text waits when the target's folder cannot hold it
     bool existed_ = false;
-    int refusal_ = 0;  // why the folder takes no new files, where it takes none
+    bool aside_ = false;  // the text waits in spareFolder_
     detail::Fd fd_;
     QByteArray temp_;  // the new file's name while it has one of its own
     off_t size_ = 0;   // bytes written

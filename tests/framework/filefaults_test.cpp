@@ -883,6 +883,85 @@ TEST(SaveTarget, AFileBoundOverTheNameIsWrittenIntoAndStaysBound) {
     }
 }
 
+// ------------------------------------------- a folder that keeps its names
+
+// Sets or clears a folder's inode flag "append only" (chattr +a): names can
+// be added to it, never removed or renamed. Whether the flag is now so.
+bool SetAppendOnly(const QString& folder, bool on) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+           ((flags & FS_APPEND_FL) != 0) == on;
+    ::close(fd);
+    return done;
+}
+
+TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
+    // No name a save gave a file there could go again: the folder gains
+    // none, the text is written into the file, and its copy waits in the
+    // temporary folder.
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "chattr +a and a disk of its own need root";
+    struct Case {
+        const char* what;
+        bool earlier;     // a file is there
+        bool secondName;  // with a second hard link
+    };
+    const Case cases[] = {
+        {"the saver's own file", true, false},
+        {"a file with a second name", true, true},
+        {"a new file", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // tmpfs keeps the flag on newer kernels, ext4 on every one.
+        std::optional<realfaults::SmallDisk> disk;
+        QString folder;
+        for (const realfaults::FileSystem kind : {realfaults::FileSystem::Tmpfs, realfaults::FileSystem::Ext4}) {
+            disk.emplace(2 * 1024 * 1024, 0, kind);
+            folder = disk->Path(QStringLiteral("folder"));
+            if (disk->Mounted() && QDir().mkdir(folder) && SetAppendOnly(folder, true)) break;
+            disk.reset();
+        }
+        if (!disk) GTEST_SKIP() << "no disk here (tmpfs, ext4) takes chattr +a on a folder";
+        // Cleared again whatever happens, so that the disk can go.
+        const std::shared_ptr<void> clear(nullptr, [&](void*) { SetAppendOnly(folder, false); });
+        QTemporaryDir spare;
+        const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
+        const QString second = QDir(folder).filePath(QStringLiteral("second"));
+        struct stat before {};
+        if (c.earlier) {
+            WriteBytes(path, "earlier");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        }
+        if (c.secondName) {
+            ASSERT_TRUE(SecondLink(path, second));
+        }
+        const QStringList entries = c.earlier ? Entries(folder) : QStringList{"results.txt"};
+
+        const realfaults::ChildResult child = realfaults::RunInChild(
+            [&] { return ::setenv("TMPDIR", QFile::encodeName(spare.path()).constData(), 1) == 0; },
+            [&] { return Save(path, QStringLiteral("new")); });
+        ASSERT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.text, QString());
+        EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+        EXPECT_EQ(Entries(folder), entries) << "the folder gained a name for good";
+        EXPECT_EQ(Entries(spare.path()), QStringList()) << "a copy was left in the temporary folder";
+        if (c.secondName) {
+            EXPECT_EQ(ReadBytes(second), QByteArray("new\r\n"));
+        }
+        if (c.earlier) {
+            struct stat after {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file was not written into";
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+    }
+}
+
 // ------------------------------------------------------------- reading
 
 TEST(ReadSource, ThatIsNoRegularFileIsRefusedAtOnce) {
