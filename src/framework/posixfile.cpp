@@ -71,6 +71,10 @@ QByteArray LinkText(int folder, const QByteArray& name) {
 // The path of an open file or folder as the kernel names it.
 QByteArray PathOf(int fd) { return LinkText(AT_FDCWD, "/proc/self/fd/" + QByteArray::number(fd)); }
 
+// The error of a call that reached a file through /proc/self/fd: kNoProc
+// where /proc is not mounted, which the system reports as a missing file.
+int ProcError(int error) { return error == ENOENT && ::access("/proc/self/fd", F_OK) != 0 ? kNoProc : error; }
+
 // The folder part of a path and its last part: "a/b" gives "a" and "b", a
 // bare name the working folder ".", a name at the root "/".
 std::pair<QByteArray, QByteArray> Split(const QByteArray& path) {
@@ -106,6 +110,19 @@ bool MayFollowLink(const struct stat& link, const struct stat& folder) {
     return folder.st_uid == link.st_uid;
 }
 
+// Whether the open file `fd` is the root of a mount (a file bound over a
+// name). False where the kernel does not say.
+bool IsMountRoot(int fd) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx info {};
+    return ::statx(fd, "", AT_EMPTY_PATH, 0, &info) == 0 && (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
 // An existing regular file, found by the kernel at `found`: the kernel
 // decides whether this process may open it as a shell's ">" does, and the
 // file is held, with the folder whose entry names it.
@@ -122,11 +139,12 @@ int TakeExistingFile(const QByteArray& path, const struct stat& found, SaveTarge
     if (::fstat(file.Get(), &opened) != 0) return errno;
     if (!SameFile(opened, found)) return kChanged;
     const QByteArray real = PathOf(file.Get());
-    if (real.isEmpty()) return errno;
+    if (real.isEmpty()) return ProcError(errno);
     auto [folder, name] = Split(real);
     if (!OpenFolder(folder, target.folder)) return errno;
     if (!StillThere(target.folder, name, opened)) return kChanged;
     target.name = name;
+    target.mountPoint = IsMountRoot(file.Get());
     target.file = std::move(file);
     return 0;
 }
@@ -145,7 +163,7 @@ int TakeNewFile(const QByteArray& path, SaveTarget& target) {
         if (::fstatat(folder.Get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return errno;
             target.folder.path = PathOf(folder.Get());
-            if (target.folder.path.isEmpty()) return errno;
+            if (target.folder.path.isEmpty()) return ProcError(errno);
             target.folder.fd = std::move(folder);
             target.name = name;
             return 0;
@@ -213,7 +231,19 @@ void Step(testseam::SaveStep step) {
 }
 
 QString ReasonText(int error) {
-    return error == kChanged ? QStringLiteral("it changed during the save") : ErrorText(error);
+    switch (error) {
+    case kChanged: return QStringLiteral("it changed during the save");
+    case kNoProc: return QStringLiteral("saving needs the system's /proc, which is not mounted");
+    default: return ErrorText(error);
+    }
+}
+
+int ErrorNumberOf(int error) {
+    switch (error) {
+    case kChanged: return 0;
+    case kNoProc: return ENOENT;
+    default: return error;
+    }
 }
 
 void Fd::Reset(int fd) {
@@ -233,6 +263,18 @@ int FindSaveTarget(const QByteArray& path, SaveTarget& target) {
     int error = kChanged;
     for (int tries = 0; tries < kLookTries && error == kChanged; ++tries) error = TryFindSaveTarget(path, target);
     return error;
+}
+
+bool NamesStay(int folder) {
+#ifdef FS_IOC_GETFLAGS
+    // Read as a file's flags are; the folder is held open only as a place.
+    const Fd dir(Retried([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    int flags = 0;
+    return dir.Valid() && ::ioctl(dir.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+#else
+    (void)folder;
+    return false;
+#endif
 }
 
 bool StillThere(const Folder& folder, const QByteArray& name, const struct stat& checked) {
@@ -327,7 +369,7 @@ int LinkNamelessFile(int fd, int folder, const QByteArray& name) {
     return Retried([&] { return ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW); }) ==
                    0
                ? 0
-               : errno;
+               : ProcError(errno);
 }
 
 int NameNamelessFile(int fd, int folder, const QByteArray& prefix, QByteArray& name) {

@@ -38,9 +38,18 @@ void Step(testseam::SaveStep step);
 // has no error number of its own.
 constexpr int kChanged = -1;
 
-// The reason for messages: the system's text for an error number, or
-// "it changed during the save" for kChanged.
+// Stands where an error number would for "/proc is not mounted": a save
+// reaches the files it holds open through /proc/self/fd, and without /proc
+// the system answers only "No such file or directory".
+constexpr int kNoProc = -2;
+
+// The reason for messages: the system's text for an error number, or the
+// words for kChanged and kNoProc.
 QString ReasonText(int error);
+
+// The error number an exception carries for `error`: none for kChanged,
+// ENOENT (what the system said) for kNoProc.
+int ErrorNumberOf(int error);
 
 // A file descriptor, closed when it goes.
 class Fd {
@@ -94,6 +103,9 @@ struct SaveTarget {
     // also where the file is not a regular file (and `file` stays closed)
     // or cannot be opened for writing.
     struct stat info {};
+    // The earlier file is a mount point of its own (a file bound over the
+    // name), which no rename can replace.
+    bool mountPoint = false;
 };
 
 // Finds the file that open(2) of `path` with O_CREAT, by this process,
@@ -110,6 +122,11 @@ struct SaveTarget {
 // kernel lets this process open is opened for writing but not changed;
 // nothing is ever made.
 int FindSaveTarget(const QByteArray& path, SaveTarget& target);
+
+// Whether names in the folder `folder` cannot be removed or renamed (its
+// inode flag FS_APPEND_FL, chattr's +a), so that any name a save gave a
+// file there would stay for good. False where its flags cannot be read.
+bool NamesStay(int folder);
 
 // Whether the file at `name` in `folder` is still the file `checked` (no
 // link followed).

@@ -57,7 +57,7 @@ public:
             Throw(QStringLiteral("The file %1 could not be saved: %2.%3")
                       .arg(detail::Quoted(name_), detail::ReasonText(error),
                            found != 0 ? QStringLiteral(" It was left as it was.") : QString()),
-                  error == detail::kChanged ? 0 : error);
+                  detail::ErrorNumberOf(error));
         }
         if (found != 0 && !S_ISREG(found)) {
             Throw(QStringLiteral("The file %1 was not saved: it is %2, not a regular file, and is left as it "
@@ -91,16 +91,9 @@ public:
         struct stat now {};
         if (::fstatat(Folder(), target_.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) Fail(errno);
-            // None, or removed meanwhile: the file is made anew.
-            existed_ = false;
-            if (refusal_ != 0) Fail(refusal_, FolderRefusal(target_.folder.path, refusal_));
-            if (restricted_) {
-                // A named new file began private; a file made anew gets the
-                // usual permissions, those the process's umask allows.
-                const mode_t mask = ::umask(0);
-                ::umask(mask);
-                if (Retried([&] { return ::fchmod(fd_.Get(), 0666 & ~mask); }) != 0) Fail(errno);
-            }
+            // Removed meanwhile by another program: it stays removed, and
+            // no file is made in its place.
+            if (existed_) Fail(detail::kChanged);
             PutInPlace(false);
             return;
         }
@@ -111,14 +104,15 @@ public:
             Fail(0, QStringLiteral("it is now %1, not a regular file").arg(detail::FileKindText(now.st_mode)));
         }
         // The earlier file as it is now, not as it was when the save began.
-        if (refusal_ == 0 && now.st_nlink == 1 && detail::MadeTheSame(fd_.Get(), target_.file.Get(), now)) {
-            PutInPlace(true);
+        if (!aside_ && !target_.mountPoint && now.st_nlink == 1 &&
+            detail::MadeTheSame(fd_.Get(), target_.file.Get(), now) && PutInPlace(true)) {
             return;
         }
-        // A file that the new one cannot copy exactly is written into.
+        // A file that the new one cannot copy exactly, or that no rename
+        // can replace, is written into.
         try {
             detail::WriteIntoFile(target_.folder, target_.name, now, name_, fd_.Get(), size_,
-                                  refusal_ != 0 ? spareFolder_ : target_.folder);
+                                  aside_ ? spareFolder_ : target_.folder);
         } catch (...) {
             Discard();
             throw;
@@ -140,39 +134,28 @@ private:
     // The file that takes the text: a nameless one in the target's folder,
     // which vanishes with the process if it dies, or a named one where the
     // file system makes no nameless files. Where the folder takes no new
-    // files but the target itself may be written, the text waits in a
-    // nameless file in the user's temporary folder, to be written into the
-    // target.
+    // files, or keeps every name it is given, but the target itself may be
+    // written, the text waits in the user's temporary folder, to be written
+    // into the target.
     void MakeNewFile() {
+        const QByteArray& folder = target_.folder.path;
+        // A folder whose names cannot be removed (chattr +a) would keep a
+        // name given to the new file, and no rename can replace the earlier
+        // one there.
+        if (existed_ && detail::NamesStay(Folder())) {
+            MakeSpareFile(QStringLiteral("names in the folder %1 cannot be removed").arg(detail::QuotedFolder(folder)));
+            return;
+        }
         fd_.Reset(detail::CreateNamelessFile(Folder(), 0666));
         if (fd_.Valid()) return;
         // Private until it has the earlier file's permissions.
-        restricted_ = existed_;
         fd_.Reset(detail::CreateUniqueFile(Folder(), kNewFilePrefix, existed_ ? 0600 : 0666, temp_));
         if (fd_.Valid()) return;
         const int error = errno;
         const bool refused = error == EACCES || error == EPERM || error == EROFS;
-        const QByteArray& folder = target_.folder.path;
         if (refused && existed_) {
-            const QByteArray spare = QFile::encodeName(QDir::tempPath());
-            if (detail::OpenFolder(spare, spareFolder_)) {
-                fd_.Reset(detail::CreateNamelessFile(spareFolder_.fd.Get(), 0600));
-                if (!fd_.Valid()) {
-                    QByteArray named;
-                    fd_.Reset(detail::CreateUniqueFile(spareFolder_.fd.Get(), kNewFilePrefix, 0600, named));
-                    if (fd_.Valid()) ::unlinkat(spareFolder_.fd.Get(), named.constData(), 0);
-                }
-            }
-            if (fd_.Valid()) {
-                refusal_ = error;
-                return;
-            }
-            const int spareError = errno;
-            Throw(QStringLiteral("The file %1 could not be saved: %2, and no temporary file can be made in the "
-                                 "folder %3 (%4). It was left as it was.")
-                      .arg(detail::Quoted(name_), FolderRefusal(folder, error), detail::QuotedFolder(spare),
-                           detail::ErrorText(spareError)),
-                  spareError);
+            MakeSpareFile(FolderRefusal(folder, error));
+            return;
         }
         if (existed_) {
             Throw(QStringLiteral("The file %1 could not be saved: %2, so the file cannot be replaced safely. It "
@@ -185,29 +168,62 @@ private:
               error);
     }
 
+    // The file that takes the text where the target's folder cannot: a
+    // private one in the user's temporary folder, which vanishes with the
+    // process. `why` the target's folder cannot, for the message where
+    // none can be made there either.
+    void MakeSpareFile(const QString& why) {
+        const QByteArray spare = QFile::encodeName(QDir::tempPath());
+        if (detail::OpenFolder(spare, spareFolder_)) {
+            fd_.Reset(detail::CreateNamelessFile(spareFolder_.fd.Get(), 0600));
+            if (!fd_.Valid()) {
+                QByteArray named;
+                fd_.Reset(detail::CreateUniqueFile(spareFolder_.fd.Get(), kNewFilePrefix, 0600, named));
+                if (fd_.Valid()) ::unlinkat(spareFolder_.fd.Get(), named.constData(), 0);
+            }
+        }
+        if (fd_.Valid()) {
+            aside_ = true;
+            return;
+        }
+        const int spareError = errno;
+        Throw(QStringLiteral("The file %1 could not be saved: %2, and no temporary file can be made in the "
+                             "folder %3 (%4). It was left as it was.")
+                  .arg(detail::Quoted(name_), why, detail::QuotedFolder(spare), detail::ErrorText(spareError)),
+              spareError);
+    }
+
     // Puts the new file in the target's place. A file made anew takes a
     // name that is free, and never one that another process took
     // meanwhile. Over an earlier file, a nameless new file first gets a
     // name of its own beside it, then the rename replaces the name (never
-    // a link's target) in one step.
-    void PutInPlace(bool replace) {
+    // a link's target) in one step. False where the name is busy (a mount
+    // point the kernel will not rename over): the new file then stays
+    // open, its text to be written into the earlier file.
+    bool PutInPlace(bool replace) {
         int error = 0;
         if (temp_.isEmpty() && !replace) {
             error = detail::LinkNamelessFile(fd_.Get(), Folder(), target_.name);
             if (error != 0) Fail(error == EEXIST ? detail::kChanged : error);
             Close();
             detail::SyncFolder(Folder());
-            return;
+            return true;
         }
         if (temp_.isEmpty()) {
             error = detail::NameNamelessFile(fd_.Get(), Folder(), kNewFilePrefix, temp_);
             if (error != 0) Fail(error);
         }
+        // The text stays at hand past the close, for a rename that is refused.
+        detail::Fd held(replace ? ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0) : -1);
         Close();
         if (replace) {
             if (Retried([&] { return ::renameat(Folder(), temp_.constData(), Folder(), target_.name.constData()); }) !=
                 0) {
                 error = errno;
+            }
+            if (error == EBUSY && held.Valid()) {
+                fd_ = std::move(held);
+                return false;
             }
         } else {
             error = detail::RenameNoReplace(Folder(), temp_, target_.name);
@@ -216,6 +232,7 @@ private:
         if (error != 0) Fail(error);
         temp_.clear();
         detail::SyncFolder(Folder());
+        return true;
     }
 
     // Closes the new file, whose data is on the disk already. On Linux a
@@ -232,15 +249,14 @@ private:
                   .arg(detail::Quoted(name_), reason.isEmpty() ? detail::ReasonText(error) : reason,
                        kept ? QStringLiteral("The earlier file was left as it was.")
                             : QStringLiteral("Nothing was saved.")),
-              error == detail::kChanged ? 0 : error);
+              detail::ErrorNumberOf(error));
     }
 
     QString name_;                // the name the user chose, for messages
     detail::SaveTarget target_;   // where the save goes, and the earlier file
-    detail::Folder spareFolder_;  // where the text waits when the target's folder takes no new files
+    detail::Folder spareFolder_;  // where the text waits when the target's folder cannot hold it
     bool existed_ = false;
-    bool restricted_ = false;  // the new file is named and began private
-    int refusal_ = 0;          // why the folder takes no new files, where it takes none
+    bool aside_ = false;  // the text waits in spareFolder_
     detail::Fd fd_;
     QByteArray temp_;  // the new file's name while it has one of its own
     off_t size_ = 0;   // bytes written

@@ -18,8 +18,10 @@ namespace fw {
 // the same owner and group, the permissions with any ACL, the extended
 // attributes, and one name. Otherwise (another user's file, a group the
 // saver is not in, other hard links, an attribute the process may not set,
-// a folder that takes no new files) the text is written into the earlier
-// file itself, with its earlier text kept aside until the save is complete.
+// a file bound over its name, which no rename replaces, a folder that takes
+// no new files or keeps every name it is given) the text is written into the
+// earlier file itself, with its earlier text kept aside until the save is
+// complete.
 // A file made anew gets what open(2) gives it: the umask's or the folder's
 // default ACL's permissions.
 //

@@ -62,6 +62,10 @@ public:
         if (error == 0) error = detail::CopyBytes(source, fd_.Get(), size, wrote);
         if (error == 0 && Retried([&] { return ::ftruncate(fd_.Get(), size); }) != 0) error = errno;
         if (error == 0 && Retried([&] { return ::fsync(fd_.Get()); }) != 0 && errno != EINVAL) error = errno;
+        // Removed or renamed by another program meanwhile: the text did not
+        // arrive at the name, and the file (under any other name) gets its
+        // earlier text back.
+        if (error == 0 && !detail::StillThere(folder_, fileName_, checked_)) error = detail::kChanged;
         if (error != 0) PutBackAndFail(error);
     }
 
@@ -125,7 +129,7 @@ private:
             Fail(error, error == detail::kChanged
                             ? QString()
                             : QStringLiteral("no copy of its earlier text could be kept in the folder %1 (%2)")
-                                  .arg(detail::QuotedFolder(copyFolder_.path), detail::ErrorText(error)));
+                                  .arg(detail::QuotedFolder(copyFolder_.path), detail::ReasonText(error)));
         }
         detail::SyncFolder(copyFolder_.fd.Get());
         Step(SaveStep::CopyKept);
@@ -163,7 +167,7 @@ private:
                            "put back (%3). The earlier text is kept in the file %4 in the folder %5.")
                 .arg(detail::Quoted(name_), detail::ReasonText(error), detail::ReasonText(putBack),
                      detail::Quoted(QFile::decodeName(copyName_)), detail::QuotedFolder(copyFolder_.path)),
-            error);
+            detail::ErrorNumberOf(error));
     }
 
     [[noreturn]] void Fail(int error, const QString& reason = QString()) const {
@@ -172,7 +176,7 @@ private:
                                    detail::StillThere(folder_, fileName_, checked_)
                                        ? QStringLiteral("The earlier file was left as it was.")
                                        : QStringLiteral("Nothing was saved.")),
-                          error == detail::kChanged ? 0 : error);
+                          detail::ErrorNumberOf(error));
     }
 
     const detail::Folder& folder_;

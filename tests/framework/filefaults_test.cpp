@@ -24,7 +24,9 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -33,6 +35,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -792,6 +795,171 @@ TEST(SaveTarget, ASaveKilledBeforeItsEndLeavesOnlyTheEarlierFile) {
     EXPECT_EQ(child.exitCode, 128 + SIGKILL);
     EXPECT_EQ(Entries(disk.Root()), QStringList{"results.txt"}) << "a part-written file was left beside it";
     EXPECT_EQ(ReadBytes(path), QByteArray("earlier"));
+}
+
+// ------------------------------------------------------ without /proc
+
+TEST(SaveTarget, WithoutProcTheMessageSaysThatSavingNeedsIt) {
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "hiding /proc in a mount namespace of its own needs root";
+    QTemporaryDir dir;
+    const QString earlier = dir.filePath(QStringLiteral("results.txt"));
+    const QString fresh = dir.filePath(QStringLiteral("new.txt"));
+    WriteBytes(earlier, "earlier");
+    // In a child with mounts of its own, an empty file system over /proc.
+    const realfaults::ChildResult child = realfaults::RunInChild(
+        [] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("none", "/proc", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") == 0 &&
+                   ::access("/proc/self", F_OK) != 0;
+        },
+        [&] { return Save(earlier, QStringLiteral("new")) + QLatin1Char('\n') + Save(fresh, QStringLiteral("new")); });
+    if (child.exitCode == 77) GTEST_SKIP() << "no mount namespace of its own, or no file system over /proc, here";
+    ASSERT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.text,
+              QStringLiteral("The file \"results.txt\" could not be saved: saving needs the system's /proc, "
+                             "which is not mounted. It was left as it was.\n"
+                             "The file \"new.txt\" could not be saved: saving needs the system's /proc, "
+                             "which is not mounted."));
+    EXPECT_EQ(ReadBytes(earlier), QByteArray("earlier"));
+    EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"});
+}
+
+// ---------------------------------------------------- a bound file
+
+TEST(SaveTarget, AFileBoundOverTheNameIsWrittenIntoAndStaysBound) {
+    // No rename can replace a mount point: the file is written into, as
+    // the shell's ">" writes it, and stays bound.
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "binding a file over a name needs root";
+    struct Case {
+        const char* what;
+        bool whileSaving;  // bound over itself once the save has begun
+    };
+    for (const Case& c : {Case{"another file bound before the save", false},
+                          Case{"the file bound over itself while the save runs", true}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        const QString sources = dir.filePath(QStringLiteral("sources"));
+        ASSERT_TRUE(QDir().mkdir(folder) && QDir().mkdir(sources));
+        const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
+        const QString source = c.whileSaving ? path : QDir(sources).filePath(QStringLiteral("bound.txt"));
+        WriteBytes(path, "underneath");
+        if (!c.whileSaving) WriteBytes(source, "earlier");
+        std::optional<realfaults::BoundFile> bound;
+        if (!c.whileSaving) bound.emplace(source, path);
+
+        const QByteArray text = Report(100000).toUtf8();
+        // What the folder holds once writing into the file was chosen.
+        QStringList whileWriting;
+        fw::testseam::OnSaveStep([&](fw::testseam::SaveStep step) {
+            if (step == fw::testseam::SaveStep::WriteIntoChosen) whileWriting = Entries(folder);
+        });
+        const std::shared_ptr<void> unhook(nullptr, [](void*) { fw::testseam::OnSaveStep({}); });
+        QString message;
+        try {
+            fw::SafeFileWriter writer(path);
+            writer.Write(text);
+            if (c.whileSaving) bound.emplace(source, path);
+            writer.Commit();
+        } catch (const fw::IOException& e) {
+            message = e.Message();
+        }
+        ASSERT_TRUE(bound && bound->Mounted()) << "a file could not be bound over another";
+        EXPECT_EQ(message, QString());
+        EXPECT_TRUE(ReadBytes(path) == text) << "the text did not arrive";
+        EXPECT_TRUE(ReadBytes(source) == text) << "the bound file did not get the text";
+        EXPECT_TRUE(bound->StillMounted()) << "the mount is gone";
+        if (!c.whileSaving) {
+            // A mount point known as one from the start: no new file is
+            // named beside it for a rename that cannot be made.
+            EXPECT_EQ(whileWriting, QStringList{"results.txt"});
+        }
+        EXPECT_EQ(Entries(folder), QStringList{"results.txt"}) << "a new file or a copy was left";
+        EXPECT_EQ(Entries(sources), c.whileSaving ? QStringList() : QStringList{"bound.txt"});
+        bound.reset();
+        if (!c.whileSaving) {
+            EXPECT_EQ(ReadBytes(path), QByteArray("underneath")) << "the file underneath changed";
+        }
+    }
+}
+
+// ------------------------------------------- a folder that keeps its names
+
+// Sets or clears a folder's inode flag "append only" (chattr +a): names can
+// be added to it, never removed or renamed. Whether the flag is now so.
+bool SetAppendOnly(const QString& folder, bool on) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+           ((flags & FS_APPEND_FL) != 0) == on;
+    ::close(fd);
+    return done;
+}
+
+TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
+    // No name a save gave a file there could go again: the folder gains
+    // none, the text is written into the file, and its copy waits in the
+    // temporary folder.
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "chattr +a and a disk of its own need root";
+    struct Case {
+        const char* what;
+        bool earlier;     // a file is there
+        bool secondName;  // with a second hard link
+    };
+    const Case cases[] = {
+        {"the saver's own file", true, false},
+        {"a file with a second name", true, true},
+        {"a new file", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // tmpfs keeps the flag on newer kernels, ext4 on every one.
+        std::optional<realfaults::SmallDisk> disk;
+        QString folder;
+        for (const realfaults::FileSystem kind : {realfaults::FileSystem::Tmpfs, realfaults::FileSystem::Ext4}) {
+            disk.emplace(2 * 1024 * 1024, 0, kind);
+            folder = disk->Path(QStringLiteral("folder"));
+            if (disk->Mounted() && QDir().mkdir(folder) && SetAppendOnly(folder, true)) break;
+            disk.reset();
+        }
+        if (!disk) GTEST_SKIP() << "no disk here (tmpfs, ext4) takes chattr +a on a folder";
+        // Cleared again whatever happens, so that the disk can go.
+        const std::shared_ptr<void> clear(nullptr, [&](void*) { SetAppendOnly(folder, false); });
+        QTemporaryDir spare;
+        const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
+        const QString second = QDir(folder).filePath(QStringLiteral("second"));
+        struct stat before {};
+        if (c.earlier) {
+            WriteBytes(path, "earlier");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        }
+        if (c.secondName) {
+            ASSERT_TRUE(SecondLink(path, second));
+        }
+        const QStringList entries = c.earlier ? Entries(folder) : QStringList{"results.txt"};
+
+        const realfaults::ChildResult child = realfaults::RunInChild(
+            [&] { return ::setenv("TMPDIR", QFile::encodeName(spare.path()).constData(), 1) == 0; },
+            [&] { return Save(path, QStringLiteral("new")); });
+        ASSERT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.text, QString());
+        EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+        EXPECT_EQ(Entries(folder), entries) << "the folder gained a name for good";
+        EXPECT_EQ(Entries(spare.path()), QStringList()) << "a copy was left in the temporary folder";
+        if (c.secondName) {
+            EXPECT_EQ(ReadBytes(second), QByteArray("new\r\n"));
+        }
+        if (c.earlier) {
+            struct stat after {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file was not written into";
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+    }
 }
 
 // ------------------------------------------------------------- reading

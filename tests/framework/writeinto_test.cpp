@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -232,7 +233,6 @@ TEST(SaveWithoutNamelessFiles, TheNewFileIsPrivateUntilItTakesThePlaceAndTheUmas
     };
     const Case cases[] = {
         {"over an earlier file", true, false, "600 604 27"},
-        {"over a file removed meanwhile", true, true, "600 640 27"},
         {"a new file", false, false, "640 640 27"},
     };
     for (const Case& c : cases) {
@@ -300,6 +300,69 @@ TEST(SaveWithoutNamelessFiles, AFileWrittenIntoHasItsCopyNamedOnlyWhenWhole) {
     EXPECT_EQ(ReadBytes(dir.filePath(copies.first())), QByteArray("new\r\n"));
     EXPECT_EQ(ModeOf(dir.filePath(copies.first())) & 07777, 0600u);
     EXPECT_EQ(Entries(dir.path()).size(), 3) << "an unfinished copy was left";
+}
+
+TEST(SaveTarget, AFileRemovedDuringTheSaveIsNotMadeAnew) {
+    // Another program removes the file, or moves it to another name, while
+    // the save runs: nothing is made at the name, and a file that still has
+    // a name keeps its earlier text.
+    struct Case {
+        const char* what;
+        bool secondName;               // a second hard link: the file is written into
+        bool nameless;                 // the file system makes files without a name
+        std::optional<SaveStep> step;  // where it goes; none: just before the commit
+        const char* movedTo;           // moved to this name; none: removed
+    };
+    const Case cases[] = {
+        {"its owner's private file, removed before the commit", false, true, std::nullopt, nullptr},
+        {"the same where no file without a name can be made", false, false, std::nullopt, nullptr},
+        {"its owner's private file, moved aside before the commit", false, true, std::nullopt, "moved.txt"},
+        {"a file written into, removed once its copy is kept", true, true, SaveStep::CopyKept, nullptr},
+        {"a file written into, removed while the new text is written", true, true, SaveStep::WroteBlock, nullptr},
+        {"a file written into, moved aside while the new text is written", true, true, SaveStep::WroteBlock,
+         "moved.txt"},
+    };
+    const QByteArray earlier(200000, 'e');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        WriteBytes(path, earlier);
+        ASSERT_EQ(::chmod(Path(path).constData(), 0600), 0);
+        QStringList left;
+        if (c.secondName) {
+            ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("second"))));
+            left << QStringLiteral("second");
+        }
+        if (c.movedTo != nullptr) left << QLatin1String(c.movedTo);
+        left.sort();
+        bool gone = false;
+        const auto remove = [&] {
+            if (gone) return;
+            gone = c.movedTo == nullptr
+                       ? ::unlink(Path(path).constData()) == 0
+                       : ::rename(Path(path).constData(), Path(dir.filePath(QLatin1String(c.movedTo)))) == 0;
+        };
+        std::optional<NoNamelessFiles> noNameless;
+        if (!c.nameless) noNameless.emplace();
+        const StepHook hook([&](SaveStep step) {
+            if (step == c.step) remove();
+        });
+
+        fw::SafeFileWriter writer(path);
+        writer.Write(Report(300000).toUtf8());
+        if (!c.step) remove();
+        const QString message = Commit(writer);
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(message, QStringLiteral("The file \"results.txt\" could not be written: it changed during the save. "
+                                          "Nothing was saved."));
+        EXPECT_FALSE(QFileInfo::exists(path)) << "the file was made anew";
+        EXPECT_EQ(Entries(dir.path()), left) << "a new file or a copy was left";
+        for (const QString& name : left) {
+            EXPECT_TRUE(ReadBytes(dir.filePath(name)) == earlier) << name.toStdString() << " lost its earlier text";
+            EXPECT_EQ(ModeOf(dir.filePath(name)) & 07777, 0600u);
+        }
+    }
 }
 
 }  // namespace

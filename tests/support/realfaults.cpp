@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +137,21 @@ bool BecomeUser(unsigned uid, unsigned gid) {
 bool LimitFileSize(qint64 bytes) {
     const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+BoundFile::BoundFile(const QString& source, const QString& target) : target_(target) {
+    mounted_ = ::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), nullptr, MS_BIND,
+                       nullptr) == 0;
+}
+
+BoundFile::~BoundFile() {
+    if (mounted_) ::umount2(QFile::encodeName(target_).constData(), MNT_DETACH);
+}
+
+bool BoundFile::StillMounted() const {
+    struct statx info {};
+    return ::statx(AT_FDCWD, QFile::encodeName(target_).constData(), AT_SYMLINK_NOFOLLOW, 0, &info) == 0 &&
+           (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
 }  // namespace realfaults

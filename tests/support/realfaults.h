@@ -72,4 +72,23 @@ bool LimitFileSize(qint64 bytes);
 // The user and group that DropRights() switches to.
 constexpr unsigned kNobody = 65534;
 
+// A file bound over the name of another (mount --bind) for the life of the
+// object, and unbound when it goes, also when the test fails. Mounted() is
+// false where binding is not allowed.
+class BoundFile {
+public:
+    BoundFile(const QString& source, const QString& target);
+    ~BoundFile();
+    BoundFile(const BoundFile&) = delete;
+    BoundFile& operator=(const BoundFile&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    // Whether the name is still a mount point, as the kernel says.
+    bool StillMounted() const;
+
+private:
+    QString target_;
+    bool mounted_ = false;
+};
+
 }  // namespace realfaults
