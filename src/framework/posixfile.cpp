@@ -33,6 +33,7 @@ constexpr int kMaxLinks = 40;
 constexpr int kLookTries = 8;
 
 bool g_refuseNameless = false;
+int g_renameNoReplaceError = 0;
 std::function<void(testseam::SaveStep)> g_stepHook;
 
 // `prefix` and six random letters or digits.
@@ -336,7 +337,12 @@ int NameNamelessFile(int fd, int folder, const QByteArray& prefix, QByteArray& n
 }
 
 int RenameNoReplace(int folder, const QByteArray& from, const QByteArray& to) {
-    if (Retried([&] { return ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE); }) == 0) {
+    Step(testseam::SaveStep::RenamingToAFreeName);
+    if (g_renameNoReplaceError != 0) {
+        errno = g_renameNoReplaceError;
+    } else if (Retried([&] {
+                   return ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE);
+               }) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
@@ -360,5 +366,7 @@ void SyncFolder(int folder) {
 }  // namespace fw::detail
 
 void fw::testseam::RefuseNamelessFiles(bool refuse) { detail::g_refuseNameless = refuse; }
+
+void fw::testseam::FailRenamesWithoutReplacing(int error) { detail::g_renameNoReplaceError = error; }
 
 void fw::testseam::OnSaveStep(std::function<void(SaveStep)> hook) { detail::g_stepHook = std::move(hook); }
