@@ -34,6 +34,7 @@ constexpr int kLookTries = 8;
 
 bool g_refuseNameless = false;
 int g_renameNoReplaceError = 0;
+bool g_refuseAttributeLists = false;
 std::function<void(testseam::SaveStep)> g_stepHook;
 
 // `prefix` and six random letters or digits.
@@ -255,7 +256,12 @@ bool MadeTheSame(int fd, int earlier, const struct stat& info) {
 #else
     // Built without the libraries that copy them: a file with any extended
     // attribute (an ACL is one) cannot be copied exactly.
-    const ssize_t names = ::flistxattr(earlier, nullptr, 0);
+    ssize_t names = -1;
+    if (g_refuseAttributeLists) {
+        errno = ENOTSUP;
+    } else {
+        names = ::flistxattr(earlier, nullptr, 0);
+    }
     if (names > 0 || (names < 0 && errno != ENOTSUP)) return false;
 #endif
     // The ACL carries the read, write and execute bits; the set-ID and
@@ -368,5 +374,7 @@ void SyncFolder(int folder) {
 void fw::testseam::RefuseNamelessFiles(bool refuse) { detail::g_refuseNameless = refuse; }
 
 void fw::testseam::FailRenamesWithoutReplacing(int error) { detail::g_renameNoReplaceError = error; }
+
+void fw::testseam::RefuseAttributeLists(bool refuse) { detail::g_refuseAttributeLists = refuse; }
 
 void fw::testseam::OnSaveStep(std::function<void(SaveStep)> hook) { detail::g_stepHook = std::move(hook); }

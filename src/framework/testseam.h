@@ -51,6 +51,12 @@ void RefuseNamelessFiles(bool refuse);
 // until called again with 0.
 void FailRenamesWithoutReplacing(int error);
 
+// Makes a save that looks whether a file has extended attributes (in a
+// build without the libraries that copy them) find that the file system
+// has none at all (ENOTSUP), as on some network file systems, until
+// called again with false.
+void RefuseAttributeLists(bool refuse);
+
 // The steps of a save where a test may change the files, end the process
 // or merely look: the name led to no file, and the links on the way are
 // about to be followed one by one to where the file will be made; writing

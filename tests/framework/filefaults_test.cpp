@@ -749,6 +749,29 @@ TEST(SaveTarget, OnAFileSystemWithoutInodeFlagsTheOwnersFileIsReplaced) {
     EXPECT_EQ(Entries(disk.Root()), QStringList{"results.txt"});
 }
 
+TEST(SaveTarget, OnAFileSystemWithoutExtendedAttributesTheFileIsReplaced) {
+    // Where the file system has no extended attributes at all (ENOTSUP),
+    // a file has none to lose: a build without the ACL libraries replaces
+    // it as anywhere else. No such file system can be mounted here; a
+    // build with the libraries lets them list the attributes themselves.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("results.txt"));
+    WriteBytes(path, "earlier");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    fw::testseam::RefuseAttributeLists(true);
+    const QString message = Save(path, QStringLiteral("new"));
+    fw::testseam::RefuseAttributeLists(false);
+    EXPECT_EQ(message, QString());
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was written into";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"});
+}
+
 TEST(SaveByAnotherUser, RootReplacesAnotherUsersFileAndNeedsNoRoomForACopy) {
     // Root can give the new file the earlier one's owner, so the file is
     // replaced: room for the new text is enough, where writing into it
