@@ -33,6 +33,8 @@ constexpr int kMaxLinks = 40;
 constexpr int kLookTries = 8;
 
 bool g_refuseNameless = false;
+int g_renameNoReplaceError = 0;
+bool g_refuseAttributeLists = false;
 std::function<void(testseam::SaveStep)> g_stepHook;
 
 // `prefix` and six random letters or digits.
@@ -296,7 +298,12 @@ bool MadeTheSame(int fd, int earlier, const struct stat& info) {
 #else
     // Built without the libraries that copy them: a file with any extended
     // attribute (an ACL is one) cannot be copied exactly.
-    const ssize_t names = ::flistxattr(earlier, nullptr, 0);
+    ssize_t names = -1;
+    if (g_refuseAttributeLists) {
+        errno = ENOTSUP;
+    } else {
+        names = ::flistxattr(earlier, nullptr, 0);
+    }
     if (names > 0 || (names < 0 && errno != ENOTSUP)) return false;
 #endif
     // The ACL carries the read, write and execute bits; the set-ID and
@@ -378,7 +385,12 @@ int NameNamelessFile(int fd, int folder, const QByteArray& prefix, QByteArray& n
 }
 
 int RenameNoReplace(int folder, const QByteArray& from, const QByteArray& to) {
-    if (Retried([&] { return ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE); }) == 0) {
+    Step(testseam::SaveStep::RenamingToAFreeName);
+    if (g_renameNoReplaceError != 0) {
+        errno = g_renameNoReplaceError;
+    } else if (Retried([&] {
+                   return ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE);
+               }) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
@@ -402,5 +414,9 @@ void SyncFolder(int folder) {
 }  // namespace fw::detail
 
 void fw::testseam::RefuseNamelessFiles(bool refuse) { detail::g_refuseNameless = refuse; }
+
+void fw::testseam::FailRenamesWithoutReplacing(int error) { detail::g_renameNoReplaceError = error; }
+
+void fw::testseam::RefuseAttributeLists(bool refuse) { detail::g_refuseAttributeLists = refuse; }
 
 void fw::testseam::OnSaveStep(std::function<void(SaveStep)> hook) { detail::g_stepHook = std::move(hook); }

@@ -46,14 +46,34 @@ void InjectWriteIntoFault(WriteIntoFault fault);
 // system that makes none, until called again with false.
 void RefuseNamelessFiles(bool refuse);
 
+// Makes every rename that must not replace a name fail with `error` (EINVAL,
+// EOPNOTSUPP, ENOSYS), as on a file system that cannot rename that way,
+// until called again with 0.
+void FailRenamesWithoutReplacing(int error);
+
+// Makes a save that looks whether a file has extended attributes (in a
+// build without the libraries that copy them) find that the file system
+// has none at all (ENOTSUP), as on some network file systems, until
+// called again with false.
+void RefuseAttributeLists(bool refuse);
+
 // The steps of a save where a test may change the files, end the process
 // or merely look: the name led to no file, and the links on the way are
 // about to be followed one by one to where the file will be made; writing
 // into an existing file was chosen and the file is about to be opened; its
 // earlier text is about to be copied aside; a block of it was copied; the
 // copy is complete and named; a block of the new text was written into the
-// file.
-enum class SaveStep { FollowingDanglingLinks, WriteIntoChosen, CopyingAside, CopiedBlock, CopyKept, WroteBlock };
+// file; a file is about to be renamed to a name that was free, without
+// replacing it.
+enum class SaveStep {
+    FollowingDanglingLinks,
+    WriteIntoChosen,
+    CopyingAside,
+    CopiedBlock,
+    CopyKept,
+    WroteBlock,
+    RenamingToAFreeName
+};
 // Calls `hook` at each step of every save, until called again with an
 // empty function.
 void OnSaveStep(std::function<void(SaveStep)> hook);

@@ -29,8 +29,10 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -226,6 +228,34 @@ TEST(SaveTarget, AWriteOnlyFileIsSavedByItsOwner) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
     EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
     EXPECT_EQ(Entries(folder), QStringList{"results.txt"});
+}
+
+TEST(SaveTarget, SetIdBitsStayWhenTheOwnerSavesTheFile) {
+    // Without root's rights the kernel clears the set-user-ID and
+    // set-group-ID bits of a file written into; the owner's own file with a
+    // single name is replaced by a new file that is given them again.
+    for (const mode_t mode : {mode_t{04755}, mode_t{02755}, mode_t{06750}}) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("own"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString path = QDir(folder).filePath(QStringLiteral("tool"));
+        WriteBytes(path, "earlier");
+        if (realfaults::IsRoot()) {
+            ASSERT_TRUE(Chown(folder, realfaults::kNobody, realfaults::kNobody));
+            ASSERT_TRUE(Chown(path, realfaults::kNobody, realfaults::kNobody));
+        }
+        // After the owner: a change of owner clears both bits.
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        const realfaults::ChildResult child =
+            realfaults::RunInChild(realfaults::DropRights, [&] { return Save(path, QStringLiteral("new")); });
+        ASSERT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.text, QString());
+        EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+        EXPECT_EQ(ModeOf(path) & 07777, mode) << "a set-ID bit was lost";
+        EXPECT_EQ(Entries(folder), QStringList{"tool"});
+    }
 }
 
 int InodeFlags(const QString& path) {
@@ -474,6 +504,45 @@ TEST(SaveTarget, TheSaversOwnFileKeepsItsAclAndExtendedAttributesExactly) {
     }
 }
 
+TEST(SaveTarget, AnAttributeTheNewFileCannotTakeIsKeptByWritingIntoTheFile) {
+    // On a tmpfs each file takes room for its inode and its attributes from
+    // one allowance. With room for two more files, a new file is made, but
+    // a large user attribute cannot be copied onto it; the earlier text can
+    // still be kept aside while the file itself is written into.
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "mounting a small disk needs root";
+    realfaults::SmallDisk disk(256 * 1024, 16);
+    ASSERT_TRUE(disk.Mounted()) << "a tmpfs could not be mounted";
+    const QString path = disk.Path(QStringLiteral("results.txt"));
+    const QByteArray file = QFile::encodeName(path);
+    WriteBytes(path, "earlier");
+    const QByteArray value(3000, 'v');
+    if (::setxattr(file.constData(), "user.big", value.constData(), static_cast<size_t>(value.size()), 0) != 0) {
+        GTEST_SKIP() << "this kernel's tmpfs holds no user attributes";
+    }
+    const auto freeFiles = [&] {
+        struct statvfs info {};
+        return ::statvfs(QFile::encodeName(disk.Root()).constData(), &info) == 0 ? qint64(info.f_favail) : -1;
+    };
+    for (int i = 0; freeFiles() > 2; ++i) {
+        ASSERT_LT(i, 16);
+        WriteBytes(disk.Path(QStringLiteral("f%1").arg(i)), QByteArray());
+    }
+    ASSERT_EQ(freeFiles(), 2);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.constData(), &before), 0);
+    const QStringList entries = Entries(disk.Root());
+
+    EXPECT_EQ(Save(path, QStringLiteral("new")), QString());
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+    QByteArray kept(2 * value.size(), Qt::Uninitialized);
+    const ssize_t length = ::getxattr(file.constData(), "user.big", kept.data(), static_cast<size_t>(kept.size()));
+    EXPECT_TRUE(length == value.size() && kept.left(length) == value) << "the attribute was lost";
+    struct stat after {};
+    ASSERT_EQ(::stat(file.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(Entries(disk.Root()), entries) << "a copy or a new file was left";
+}
+
 TEST(SaveTarget, MetadataChangedDuringTheSaveIsTheOneKept) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
@@ -664,6 +733,48 @@ TEST(SaveIntoAFile, OnAFileSystemThatReservesNoSpaceSucceeds) {
     EXPECT_EQ(Entries(disk.Root()), (QStringList{"results.txt", "second"}));
 }
 
+TEST(SaveTarget, OnAFileSystemWithoutInodeFlagsTheOwnersFileIsReplaced) {
+    // ramfs has no inode flags (chattr's) and lists no extended attributes:
+    // there is nothing a new file could miss, so it replaces the file, in
+    // a build without the ACL libraries too.
+    realfaults::SmallDisk disk(0, 0, realfaults::FileSystem::Ramfs);
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a ramfs needs root";
+    const QString path = disk.Path(QStringLiteral("results.txt"));
+    WriteBytes(path, QByteArray(3000, 'e'));
+    ASSERT_EQ(InodeFlags(path), -1) << "this ramfs holds inode flags";
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    EXPECT_EQ(Save(path, QStringLiteral("new")), QString());
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was written into";
+    EXPECT_EQ(Entries(disk.Root()), QStringList{"results.txt"});
+}
+
+TEST(SaveTarget, OnAFileSystemWithoutExtendedAttributesTheFileIsReplaced) {
+    // Where the file system has no extended attributes at all (ENOTSUP),
+    // a file has none to lose: a build without the ACL libraries replaces
+    // it as anywhere else. No such file system can be mounted here; a
+    // build with the libraries lets them list the attributes themselves.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("results.txt"));
+    WriteBytes(path, "earlier");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    fw::testseam::RefuseAttributeLists(true);
+    const QString message = Save(path, QStringLiteral("new"));
+    fw::testseam::RefuseAttributeLists(false);
+    EXPECT_EQ(message, QString());
+    EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was written into";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"});
+}
+
 TEST(SaveByAnotherUser, RootReplacesAnotherUsersFileAndNeedsNoRoomForACopy) {
     // Root can give the new file the earlier one's owner, so the file is
     // replaced: room for the new text is enough, where writing into it
@@ -685,6 +796,41 @@ TEST(SaveByAnotherUser, RootReplacesAnotherUsersFileAndNeedsNoRoomForACopy) {
     EXPECT_EQ(info.st_gid, realfaults::kNobody);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(Entries(disk.Root()), (QStringList{"filler", "results.txt"}));
+}
+
+TEST(SaveByAnotherUser, RootReplacesAFileWhoseOwnerOrGroupAloneDiffersAndNeedsNoRoomForACopy) {
+    // Root gives the new file the earlier one's group, or its owner, alone
+    // as well: the file is replaced where there is room for the new text
+    // but not for a copy of the earlier one.
+    if (!realfaults::IsRoot()) GTEST_SKIP() << "mounting a small disk needs root";
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+    };
+    const Case cases[] = {
+        {"root's file of another group", 0, realfaults::kNobody},
+        {"another user's file of root's group", realfaults::kNobody, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        realfaults::SmallDisk disk(256 * 1024);
+        ASSERT_TRUE(disk.Mounted()) << "a tmpfs could not be mounted";
+        const QString path = disk.Path(QStringLiteral("results.txt"));
+        WriteBytes(path, QByteArray(40000, 'e'));
+        ASSERT_TRUE(Chown(path, c.owner, c.group));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        disk.LeaveFree(16384);
+        const QString report = Report(8000);
+        EXPECT_EQ(Save(path, report), QString());
+        EXPECT_EQ(ReadBytes(path), report.toUtf8() + "\r\n");
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(Entries(disk.Root()), (QStringList{"filler", "results.txt"}));
+    }
 }
 
 TEST(SaveIntoAFile, AFailureHalfWayPutsTheEarlierTextBackOrNamesTheCopy) {

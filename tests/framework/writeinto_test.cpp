@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -47,6 +49,16 @@ public:
     ~NoNamelessFiles() { fw::testseam::RefuseNamelessFiles(false); }
     NoNamelessFiles(const NoNamelessFiles&) = delete;
     NoNamelessFiles& operator=(const NoNamelessFiles&) = delete;
+};
+
+// Every rename that must not replace fails with `error` while it lives, as
+// on a file system that cannot rename that way (NFS, for one).
+class RenamesWithoutReplacingFail {
+public:
+    explicit RenamesWithoutReplacingFail(int error) { fw::testseam::FailRenamesWithoutReplacing(error); }
+    ~RenamesWithoutReplacingFail() { fw::testseam::FailRenamesWithoutReplacing(0); }
+    RenamesWithoutReplacingFail(const RenamesWithoutReplacingFail&) = delete;
+    RenamesWithoutReplacingFail& operator=(const RenamesWithoutReplacingFail&) = delete;
 };
 
 QStringList CopiesIn(const QString& folder) {
@@ -118,6 +130,59 @@ TEST(SaveIntoAFile, AFileSwappedDuringTheSaveIsNeitherWrittenThroughNorOver) {
         EXPECT_EQ(ReadBytes(other), QByteArray("the other file")) << "the other file was written";
         EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("results second"))), QByteArray("earlier"));
         EXPECT_EQ(QFileInfo(path).isSymLink(), c.link);
+        EXPECT_EQ(Entries(dir.path()), entries) << "a copy or a new file was left";
+    }
+}
+
+TEST(SaveIntoAFile, ANameSwappedForALinkToTheSameFileIsNotFollowed) {
+    // Another process moves the file aside and leaves a link to it at its
+    // name: the file is the one that was checked, but the name now is a
+    // link, which a save neither follows nor replaces.
+    struct Case {
+        const char* what;
+        bool secondName;  // the file has a second hard link, so it is written into
+        bool atOpen;      // once writing into the file was chosen, or before the commit
+    };
+    const Case cases[] = {
+        {"a file with one name, before the commit", false, false},
+        {"a file with two names, before the commit", true, false},
+        {"a file with two names, once writing into it was chosen", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        const QString aside = dir.filePath(QStringLiteral("aside.txt"));
+        WriteBytes(path, "earlier");
+        QStringList entries = {"aside.txt", "results.txt"};
+        if (c.secondName) {
+            ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("second"))));
+            entries.append(QStringLiteral("second"));
+        }
+        bool swapped = false;
+        const auto swap = [&] {
+            swapped = ::rename(Path(path).constData(), Path(aside).constData()) == 0 &&
+                      ::symlink("aside.txt", Path(path).constData()) == 0;
+        };
+
+        fw::SafeFileWriter writer(path);
+        writer.Write("new text");
+        QString message;
+        if (c.atOpen) {
+            const StepHook hook([&](SaveStep step) {
+                if (step == SaveStep::WriteIntoChosen) swap();
+            });
+            message = Commit(writer);
+        } else {
+            swap();
+            message = Commit(writer);
+        }
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(message, QStringLiteral("The file \"results.txt\" could not be written: it changed during the save. "
+                                          "Nothing was saved."));
+        EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link was replaced";
+        EXPECT_EQ(QFileInfo(path).symLinkTarget(), aside);
+        EXPECT_EQ(ReadBytes(aside), QByteArray("earlier")) << "the file was written through the link";
         EXPECT_EQ(Entries(dir.path()), entries) << "a copy or a new file was left";
     }
 }
@@ -268,6 +333,88 @@ TEST(SaveWithoutNamelessFiles, TheNewFileIsPrivateUntilItTakesThePlaceAndTheUmas
     }
 }
 
+TEST(SaveWithoutNamelessFiles, ANewFileTakesItsNameOnlyWhereItIsFree) {
+    // The named new file is renamed to a name that was free, never over a
+    // file made there meanwhile. Where the file system cannot rename
+    // without replacing, the new file gets the name as a second hard link
+    // and loses its own.
+    struct Case {
+        const char* what;
+        int renameError;  // what a rename without replacing fails with; 0: it works
+        bool madeMeanwhile;
+    };
+    const Case cases[] = {
+        {"a free name", 0, false},
+        {"a file made at the name just before the rename", 0, true},
+        {"a free name, the rename refused (EINVAL)", EINVAL, false},
+        {"a file made at the name, the rename refused (EINVAL)", EINVAL, true},
+        {"a free name, the rename refused (EOPNOTSUPP)", EOPNOTSUPP, false},
+        {"a file made at the name, the rename refused (EOPNOTSUPP)", EOPNOTSUPP, true},
+        {"a free name, no such rename at all (ENOSYS)", ENOSYS, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        const NoNamelessFiles noNameless;
+        const RenamesWithoutReplacingFail renames(c.renameError);
+        bool made = false;
+        const StepHook hook([&](SaveStep step) {
+            if (step != SaveStep::RenamingToAFreeName || !c.madeMeanwhile || made) return;
+            made = true;
+            WriteBytes(path, "made meanwhile");
+        });
+        const QString message = Save(path, QStringLiteral("new"));
+        EXPECT_EQ(made, c.madeMeanwhile);
+        if (c.madeMeanwhile) {
+            EXPECT_EQ(message, QStringLiteral("The file \"results.txt\" could not be written: it changed during the "
+                                              "save. Nothing was saved."));
+            EXPECT_EQ(ReadBytes(path), QByteArray("made meanwhile")) << "the file made meanwhile was replaced";
+        } else {
+            EXPECT_EQ(message, QString());
+            EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
+        }
+        EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"}) << "the new file's own name was left";
+    }
+}
+
+TEST(SaveWithoutNamelessFiles, ANewFileShortenedBeforeTheCommitSaysWhatReachedTheDisk) {
+    // Another process cuts the named new file short before the save puts
+    // it in place.
+    struct Case {
+        const char* what;
+        bool earlier;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"over an earlier file", true, "The earlier file was left as it was."},
+        {"a new file", false, "Nothing was saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        if (c.earlier) WriteBytes(path, "earlier");
+        const NoNamelessFiles noNameless;
+        fw::SafeFileWriter writer(path);
+        writer.Write(QByteArray(5000, 'n'));
+        const QStringList hidden =
+            QDir(dir.path()).entryList({QStringLiteral(".lumivar-*")}, QDir::Hidden | QDir::Files);
+        ASSERT_EQ(hidden.size(), 1) << "no named new file";
+        ASSERT_EQ(::truncate(Path(dir.filePath(hidden.first())).constData(), 1200), 0);
+        EXPECT_EQ(Commit(writer),
+                  QStringLiteral("The file \"results.txt\" could not be written: only 1200 of its 5000 bytes reached "
+                                 "the disk. ") +
+                      QLatin1String(c.outcome));
+        if (c.earlier) {
+            EXPECT_EQ(ReadBytes(path), QByteArray("earlier"));
+            EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"});
+        } else {
+            EXPECT_EQ(Entries(dir.path()), QStringList());
+        }
+    }
+}
+
 TEST(SaveWithoutNamelessFiles, AFileWrittenIntoHasItsCopyNamedOnlyWhenWhole) {
     const NoNamelessFiles noNameless;
     QTemporaryDir dir;
@@ -362,6 +509,42 @@ TEST(SaveTarget, AFileRemovedDuringTheSaveIsNotMadeAnew) {
             EXPECT_TRUE(ReadBytes(dir.filePath(name)) == earlier) << name.toStdString() << " lost its earlier text";
             EXPECT_EQ(ModeOf(dir.filePath(name)) & 07777, 0600u);
         }
+    }
+}
+
+TEST(SaveIntoAFile, TheWholeTextArrivesWhateverItsLength) {
+    // A file with a second hard link is written into, by root too. A text
+    // one byte longer than a copied block must arrive to its last byte; the
+    // reservation has already grown the file, so a byte not copied would
+    // stay a NUL.
+    struct Case {
+        const char* what;
+        qsizetype earlier;  // the earlier file's length
+        qsizetype text;     // the new text's length
+    };
+    const Case cases[] = {
+        {"one block and a byte over a shorter file", 7, 65537},
+        {"one block and a byte over a longer file", 200000, 65537},
+        {"an empty text", 5000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("results.txt"));
+        const QString second = dir.filePath(QStringLiteral("second"));
+        WriteBytes(path, QByteArray(c.earlier, 'e'));
+        ASSERT_TRUE(SecondLink(path, second));
+        QByteArray text(c.text, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+        if (!text.isEmpty()) text.back() = 'Z';
+        fw::SafeFileWriter writer(path);
+        writer.Write(text);
+        EXPECT_EQ(Commit(writer), QString());
+        const QByteArray saved = ReadBytes(second);
+        EXPECT_EQ(saved.size(), text.size());
+        EXPECT_TRUE(saved == text) << "the text saved differs, last byte "
+                                   << (saved.isEmpty() ? -1 : int{static_cast<unsigned char>(saved.back())});
+        EXPECT_EQ(Entries(dir.path()), (QStringList{"results.txt", "second"}));
     }
 }
 
