@@ -775,33 +775,11 @@ TEST(SaveTarget, OnAFileSystemWithoutExtendedAttributesTheFileIsReplaced) {
     EXPECT_EQ(Entries(dir.path()), QStringList{"results.txt"});
 }
 
-TEST(SaveByAnotherUser, RootReplacesAnotherUsersFileAndNeedsNoRoomForACopy) {
-    // Root can give the new file the earlier one's owner, so the file is
-    // replaced: room for the new text is enough, where writing into it
-    // would need room for a copy of the earlier text too.
-    if (!realfaults::IsRoot()) GTEST_SKIP() << "mounting a small disk needs root";
-    realfaults::SmallDisk disk(256 * 1024);
-    ASSERT_TRUE(disk.Mounted()) << "a tmpfs could not be mounted";
-    const QString path = disk.Path(QStringLiteral("results.txt"));
-    WriteBytes(path, QByteArray(40000, 'e'));
-    ASSERT_TRUE(Chown(path, realfaults::kNobody, realfaults::kNobody));
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    disk.LeaveFree(16384);
-    const QString report = Report(8000);
-    EXPECT_EQ(Save(path, report), QString());
-    EXPECT_EQ(ReadBytes(path), report.toUtf8() + "\r\n");
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-    EXPECT_EQ(info.st_uid, realfaults::kNobody);
-    EXPECT_EQ(info.st_gid, realfaults::kNobody);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(Entries(disk.Root()), (QStringList{"filler", "results.txt"}));
-}
-
-TEST(SaveByAnotherUser, RootReplacesAFileWhoseOwnerOrGroupAloneDiffersAndNeedsNoRoomForACopy) {
-    // Root gives the new file the earlier one's group, or its owner, alone
-    // as well: the file is replaced where there is room for the new text
-    // but not for a copy of the earlier one.
+TEST(SaveByAnotherUser, RootReplacesAFileOfAnotherOwnerOrGroupAndNeedsNoRoomForACopy) {
+    // Root can give the new file the earlier one's owner and group, both or
+    // either alone, so the file is replaced: room for the new text is
+    // enough, where writing into it would need room for a copy of the
+    // earlier text too.
     if (!realfaults::IsRoot()) GTEST_SKIP() << "mounting a small disk needs root";
     struct Case {
         const char* what;
@@ -809,6 +787,7 @@ TEST(SaveByAnotherUser, RootReplacesAFileWhoseOwnerOrGroupAloneDiffersAndNeedsNo
         gid_t group;
     };
     const Case cases[] = {
+        {"another user's file", realfaults::kNobody, realfaults::kNobody},
         {"root's file of another group", 0, realfaults::kNobody},
         {"another user's file of root's group", realfaults::kNobody, 0},
     };
