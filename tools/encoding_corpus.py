@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""Compares how two builds read a corpus of loadings files.
+
+Makes loadings files in many scripts (among them characters that hold a byte
+0A, 0D, 09 or 00), encodings (UTF-8 with and without a byte-order mark,
+UTF-16 LE and BE with and without one, Windows-1252), line ends and counts,
+each followed by one of several tails (notes in another encoding, zero
+bytes, binary data, UTF-16 lines of fields, ...); the same files with a
+U+0000 in one of the lines to be read; and broken files. Each file is run
+through report_probe of both builds.
+
+A genuine file is read right where its report is that of its UTF-8 twin (the
+same lines in UTF-8, read by the second build); a file with a U+0000 in line
+k where it is refused at line k. The summary counts the files by kind, by
+whether each build read them right, and by whether the two builds agree;
+every file they disagree on, or the second build reads wrong, is listed in
+DIR/differences.tsv.
+
+    tools/encoding_corpus.py BEFORE/report_probe AFTER/report_probe [DIR]
+"""
+
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+SCRIPTS = {
+    'latin': 'abcdefghijklmnopqrstuvwxyz',
+    'accents': 'àéîõüçñßøåÉÈ',
+    'greek': 'αβγδεζηθλμνξπρστ',
+    'cyrillic': 'абвгдежзиклмнопр',
+    'cjk': '心理测量学研究所因子第一个认知能力',
+    'cjk-0a-0d-09': '上不伊丈丁向海三吉有中',
+    'cjk-00': '一丂乀亀伀倀',
+    'gujarati': 'કખગઘચછજઝટઠડઢણતથદધનપફ',
+    'gurmukhi': 'ਅਆਇਈਉਊਏਐਓਔਕਖਗਘ',
+    'malayalam': 'ഀകഖഗഘങചഛജഝ',
+    'devanagari': 'ऊऍअआइईउकखगघ',
+    'bengali': 'অআইঈউঊকখগঘ',
+    'arabic': 'ابتثجحخدذرزسشصضطظع',
+    'hebrew': 'אבגדהוזחטיכלמנס',
+    'thai': 'กขคฆงจฉชซฌญฎฏ',
+    'hangul': '가나다라마바사아자차카타',
+    'emoji': '😀😁😂🤣😃😄',
+    'latin-extended': 'ĀāĂăĄąĆćĈĉĊċČčĎď',
+}
+ENCODINGS = ['utf8', 'utf8bom', 'le', 'be', 'lebom', 'bebom', 'cp1252']
+BINARY = bytes((b * 7 + 3) % 256 for b in range(2048))
+TAILS = {
+    'none': b'',
+    'notes-utf8': 'Notiz: geprüft\n'.encode(),
+    'notes-le': 'notes\r\n'.encode('utf-16-le'),
+    'notes-be': 'notes\r\n'.encode('utf-16-be'),
+    'zeros': bytes(4096),
+    'zeros-odd': bytes(4097),
+    'binary': BINARY,
+    'one-zero': b'\x00',
+    'rows-le': 'x\tY\t.5\t.4\r\n'.encode('utf-16-le') * 3,
+    'rows-be': 'x\tY\t.5\t.4\r\n'.encode('utf-16-be') * 3,
+}
+
+
+def encode(text, encoding):
+    return {
+        'utf8': lambda: text.encode('utf-8'),
+        'utf8bom': lambda: b'\xef\xbb\xbf' + text.encode('utf-8'),
+        'le': lambda: text.encode('utf-16-le'),
+        'be': lambda: text.encode('utf-16-be'),
+        'lebom': lambda: b'\xff\xfe' + text.encode('utf-16-le'),
+        'bebom': lambda: b'\xfe\xff' + text.encode('utf-16-be'),
+        'cp1252': lambda: text.encode('cp1252'),
+    }[encoding]()
+
+
+class Corpus:
+    def __init__(self, folder):
+        self.folder = folder
+        self.files = []  # (path, count, kind, twin or None, NUL line or 0)
+        self.random = random.Random(25)
+
+    def name(self, script, length):
+        return ''.join(self.random.choice(SCRIPTS[script]) for _ in range(length))
+
+    def rows(self, script, count, groups, long_line=0):
+        lines = []
+        for i in range(count):
+            name = self.name(script, 40000 if i + 1 == long_line else self.random.randint(1, 9))
+            group = 'G%d' % (i % groups) if self.random.random() < 0.5 else self.name(script, 3) + str(i % groups)
+            lines.append('%s\t%s\t.%03d\t.%03d' % (name, group, self.random.randint(100, 899),
+                                                   self.random.randint(100, 599)))
+        return lines
+
+    def add(self, data, count, kind, twin_text=None, nul=0):
+        path = os.path.join(self.folder, 'f%05d' % len(self.files))
+        with open(path, 'wb') as f:
+            f.write(data)
+        twin = None
+        if twin_text is not None:
+            twin = path + '.utf8'
+            with open(twin, 'wb') as f:
+                f.write(twin_text.encode('utf-8'))
+        self.files.append((path, count, kind, twin, nul))
+
+    def make(self):
+        for script in SCRIPTS:
+            self.make_script(script)
+        rows = 'a\tX\t.5\t.4\nb\tY\t.6\t.3\nc\tX\t.7\t.2\n'
+        for count in [3, 5, 14]:
+            self.add(BINARY * 4, count, 'broken:binary')
+            self.add(bytes(100), count, 'broken:zeros')
+            self.add(b'\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1' + bytes(504) + rows.encode(), count, 'broken:compound')
+            self.add(rows.encode('utf-16-le')[:-1], count, 'broken:cut-utf16')
+            self.add(b'', count, 'broken:empty')
+            self.add(b'\n\n\n\n', count, 'broken:line-ends')
+            self.add('\n\n\n'.encode('utf-16-le'), count, 'broken:line-ends-utf16')
+            self.add(b'a,b,c\n1,2,3\n4,5,6\n', count, 'broken:commas')
+
+    def make_script(self, script):
+        for encoding, end in [(e, n) for e in ENCODINGS for n in ['\n', '\r\n', '\r']]:
+            for count in self.random.sample(range(3, 15), 6):
+                lines = self.rows(script, count + 2, self.random.choice([2, 3, 4]))
+                text = end.join(lines) + (end if self.random.random() < 0.7 else '')
+                try:
+                    data = encode(text, encoding)
+                except UnicodeEncodeError:
+                    continue
+                for tail in self.random.sample(sorted(TAILS), 3):
+                    self.add(data + TAILS[tail], count, 'genuine:%s:%s:%r:%s' % (script, encoding, end, tail), text)
+                line = self.random.randint(1, count)
+                at = self.random.randint(0, len(lines[line - 1]))
+                lines[line - 1] = lines[line - 1][:at] + '\0' + lines[line - 1][at:]
+                tail = self.random.choice(sorted(TAILS))
+                self.add(encode(end.join(lines) + end, encoding) + TAILS[tail], count,
+                         'nul:%s:%s:%r:%s' % (script, encoding, end, tail), None, line)
+        for encoding in ['le', 'be', 'utf8']:
+            for long_line in [1, 4]:
+                text = '\n'.join(self.rows(script, 6, 2, long_line)) + '\n'
+                self.add(encode(text, encoding), 5, 'genuine:long-line-%d:%s:%s' % (long_line, script, encoding), text)
+
+
+def probe(program, count, path):
+    """The report after its first line (the date), and the messages."""
+    folder = tempfile.mkdtemp()
+    try:
+        copy = os.path.join(folder, 'data.txt')  # one name, so that reports compare
+        shutil.copyfile(path, copy)
+        run = subprocess.run([program, str(count), copy], capture_output=True,
+                             env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
+        report = run.stdout.split(b'\r\n', 1)
+        return run.returncode, report[1] if len(report) > 1 else b'', run.stderr.replace(folder.encode(), b'DIR')
+    finally:
+        shutil.rmtree(folder)
+
+
+def summary(result):
+    _, report, messages = result
+    lines = [l for l in messages.decode('utf-8', 'replace').splitlines() if not l.startswith('buttons:')]
+    return ('report of %d bytes' % len(report) if report else '') + (' | ' + ' / '.join(lines) if lines else '')
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    before, after = sys.argv[1], sys.argv[2]
+    folder = sys.argv[3] if len(sys.argv) == 4 else tempfile.mkdtemp(prefix='encoding-corpus-')
+    os.makedirs(os.path.join(folder, 'files'), exist_ok=True)
+    corpus = Corpus(os.path.join(folder, 'files'))
+    corpus.make()
+
+    def judge(entry):
+        path, count, kind, twin, nul = entry
+        old, new = probe(before, count, path), probe(after, count, path)
+        if twin:
+            expected = probe(after, count, twin)
+            return entry, old, new, old == expected, new == expected
+        if nul:
+            refusal = b'line %d holds a NUL' % nul
+            return entry, old, new, refusal in old[2], refusal in new[2]
+        return entry, old, new, None, None
+
+    with ThreadPoolExecutor(os.cpu_count()) as pool:
+        results = list(pool.map(judge, corpus.files))
+    counts = {}
+    with open(os.path.join(folder, 'differences.tsv'), 'w') as out:
+        for (path, count, kind, _, _), old, new, right_before, right_after in results:
+            key = (kind.split(':')[0], right_before, right_after, old == new)
+            counts[key] = counts.get(key, 0) + 1
+            if old != new or right_after is False:
+                out.write('\t'.join([path, str(count), kind, str(right_before), str(right_after), summary(old),
+                                     summary(new)]) + '\n')
+    print('%d files in %s' % (len(results), folder))
+    print('kind, read right before, read right after, both builds agree: files')
+    for key in sorted(counts, key=str):
+        print('%s: %d' % (', '.join(map(str, key)), counts[key]))
+
+
+if __name__ == '__main__':
+    main()
