@@ -310,7 +310,7 @@ TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
         QString::fromUtf16(u"\u010D\u010D\u010D\t\u010A\t.5\t.4\n") + rows,              // 0D and 0A bytes inside units
         // Long names of another script: most units lie beyond Latin-1. The
         // low byte of the ninth character, U+540D, is a CR: taken as single
-        // bytes, the first line is 16 bytes without a zero byte and a tab.
+        // bytes, the first line is 16 bytes without a zero byte or a tab.
         QString::fromUtf16(u"\u5FC3\u7406\u6D4B\u91CF\u5B66\u7814\u7A76\u6240\u540D\t\u56E0\u5B50\u7B2C\u4E00\u4E2A"
                            u"\t.733\t.348\r\n"
                            u"\u8BA4\u77E5\u80FD\u529B\u6D4B\u9A8C\u603B\u5206\u6570\t\u56E0\u5B50\u7B2C\u4E8C\u4E2A"
