@@ -75,6 +75,19 @@ QString Commit(fw::SafeFileWriter& writer) {
     }
 }
 
+// Commits the save, doing `act` first where `step` is none, or at each
+// time the commit reaches that step.
+QString CommitActingAt(fw::SafeFileWriter& writer, std::optional<SaveStep> step, const std::function<void()>& act) {
+    if (!step) {
+        act();
+        return Commit(writer);
+    }
+    const StepHook hook([&](SaveStep now) {
+        if (now == *step) act();
+    });
+    return Commit(writer);
+}
+
 QByteArray Path(const QString& path) { return QFile::encodeName(path); }
 
 TEST(SaveIntoAFile, AFileSwappedDuringTheSaveIsNeitherWrittenThroughNorOver) {
@@ -113,16 +126,8 @@ TEST(SaveIntoAFile, AFileSwappedDuringTheSaveIsNeitherWrittenThroughNorOver) {
 
         fw::SafeFileWriter writer(path);
         writer.Write("new text");
-        QString message;
-        if (c.atCommit) {
-            const StepHook hook([&](SaveStep step) {
-                if (step == SaveStep::WriteIntoChosen) swap();
-            });
-            message = Commit(writer);
-        } else {
-            swap();
-            message = Commit(writer);
-        }
+        const QString message =
+            CommitActingAt(writer, c.atCommit ? std::optional(SaveStep::WriteIntoChosen) : std::nullopt, swap);
         EXPECT_TRUE(
             message.contains(QStringLiteral("\"results.txt\" could not be written: it changed during the save. "
                                             "Nothing was saved.")))
@@ -167,16 +172,8 @@ TEST(SaveIntoAFile, ANameSwappedForALinkToTheSameFileIsNotFollowed) {
 
         fw::SafeFileWriter writer(path);
         writer.Write("new text");
-        QString message;
-        if (c.atOpen) {
-            const StepHook hook([&](SaveStep step) {
-                if (step == SaveStep::WriteIntoChosen) swap();
-            });
-            message = Commit(writer);
-        } else {
-            swap();
-            message = Commit(writer);
-        }
+        const QString message =
+            CommitActingAt(writer, c.atOpen ? std::optional(SaveStep::WriteIntoChosen) : std::nullopt, swap);
         ASSERT_TRUE(swapped);
         EXPECT_EQ(message, QStringLiteral("The file \"results.txt\" could not be written: it changed during the save. "
                                           "Nothing was saved."));
@@ -492,14 +489,10 @@ TEST(SaveTarget, AFileRemovedDuringTheSaveIsNotMadeAnew) {
         };
         std::optional<NoNamelessFiles> noNameless;
         if (!c.nameless) noNameless.emplace();
-        const StepHook hook([&](SaveStep step) {
-            if (step == c.step) remove();
-        });
 
         fw::SafeFileWriter writer(path);
         writer.Write(Report(300000).toUtf8());
-        if (!c.step) remove();
-        const QString message = Commit(writer);
+        const QString message = CommitActingAt(writer, c.step, remove);
         ASSERT_TRUE(gone);
         EXPECT_EQ(message, QStringLiteral("The file \"results.txt\" could not be written: it changed during the save. "
                                           "Nothing was saved."));
