@@ -32,8 +32,8 @@ enum class OutputFault { None, Create, Write, Commit };
 void InjectOutputFault(OutputFault fault);
 
 // Makes every TextInputStream read its file in blocks of this many bytes
-// (at most the usual 64 KiB) once its encoding is decided; 0 restores the
-// usual size.
+// (at most the usual 64 KiB), also while it decides the encoding; 0 restores
+// the usual size.
 void SetReadBlockSize(std::size_t bytes);
 
 // Makes the next save that writes into an existing file fail once half of

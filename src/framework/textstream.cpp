@@ -99,25 +99,78 @@ qsizetype Utf8CompletePrefix(const char* data, qsizetype size) {
     return size;
 }
 
+// A field that must be a number, as far as it has been read: spaces, a sign,
+// digits with at most one point or comma among them, an exponent (e or E, a
+// sign, digits), spaces. Bad once it can no longer be one.
+enum class NumberState : unsigned char {
+    Start,
+    Sign,
+    Whole,     // digits, no point yet
+    Point,     // a point or a comma, no digit yet
+    Fraction,  // digits and a point
+    Exponent,
+    ExponentSign,
+    ExponentDigits,
+    After,  // spaces after the number
+    Bad
+};
+
+NumberState NextNumberState(NumberState state, char16_t c) {
+    const bool digit = c >= u'0' && c <= u'9';
+    const bool space = c == u' ';
+    const bool sign = c == u'+' || c == u'-';
+    const bool point = c == u'.' || c == u',';
+    const bool exponent = c == u'e' || c == u'E';
+    using S = NumberState;
+    switch (state) {
+    case S::Start:
+        if (space) return S::Start;
+        if (sign) return S::Sign;
+        return digit ? S::Whole : point ? S::Point : S::Bad;
+    case S::Sign: return digit ? S::Whole : point ? S::Point : S::Bad;
+    case S::Whole: return digit ? S::Whole : point ? S::Fraction : exponent ? S::Exponent : space ? S::After : S::Bad;
+    case S::Point: return digit ? S::Fraction : S::Bad;
+    case S::Fraction: return digit ? S::Fraction : exponent ? S::Exponent : space ? S::After : S::Bad;
+    case S::Exponent: return sign ? S::ExponentSign : digit ? S::ExponentDigits : S::Bad;
+    case S::ExponentSign: return digit ? S::ExponentDigits : S::Bad;
+    case S::ExponentDigits: return digit ? S::ExponentDigits : space ? S::After : S::Bad;
+    case S::After: return space ? S::After : S::Bad;
+    case S::Bad: break;
+    }
+    return S::Bad;
+}
+
+bool IsNumber(NumberState state) {
+    return state == NumberState::Whole || state == NumberState::Fraction || state == NumberState::ExponentDigits ||
+           state == NumberState::After;
+}
+
 // One way of taking the bytes of a file without a byte-order mark: as
 // single bytes, or as UTF-16 units of one byte order. It splits the units
 // into lines as the reader does (CR LF, LF or CR) and records, of the lines
-// to be read, what the choice of encoding rests on: which of them hold the
-// separator of their fields, how many units U+0000 and whether control
-// characters they hold, where in the file they end, whether the file ends
-// before them and, as UTF-16, whether they hold a character of one byte
-// (U+0001..U+00FF: tabs, digits, points, Latin letters) and whether each
-// byte 0A or 0D stands in a line end.
+// to be read, what the choice of encoding rests on: how many of them are
+// records of the caller's shape, where in the file they end, how many units
+// U+0000 they hold and, as UTF-16, whether they read as text: a character
+// of one byte (U+0001..U+00FF: tabs, digits, points, Latin letters) or
+// nothing but line ends, and each byte 0A or 0D in a line end.
 class Reading {
 public:
     enum class Unit { Byte, Utf16LE, Utf16BE };
 
-    Reading(Unit unit, std::int64_t lines, char16_t separator) : unit_(unit), lines_(lines), separator_(separator) {}
+    Reading(Unit unit, std::int64_t lines, const RecordShape& shape) : unit_(unit), lines_(lines), shape_(shape) {}
 
     void Feed(const unsigned char* data, qsizetype size) {
         qsizetype i = 0;
         if (unit_ == Unit::Byte) {
-            for (; i < size && !Finished(); ++i) Take(data[i]);
+            while (i < size && !Finished()) {
+                const qsizetype plain = PlainRun(data + i, size - i, 1);
+                if (plain > 0) {
+                    TakePlain(data + i, plain, 1);
+                    i += plain;
+                } else {
+                    Take(data[i++]);
+                }
+            }
             return;
         }
         if (odd_ && size > 0 && !Finished()) {
@@ -125,58 +178,112 @@ public:
             odd_.reset();
             i = 1;
         }
-        for (; i + 1 < size && !Finished(); i += 2) Take(Pair(data[i], data[i + 1]));
+        while (i + 1 < size && !Finished()) {
+            const qsizetype plain = PlainRun(data + i, (size - i) / 2, 2);
+            if (plain > 0) {
+                TakePlain(data + i, plain, 2);
+                i += 2 * plain;
+            } else {
+                Take(Pair(data[i], data[i + 1]));
+                i += 2;
+            }
+        }
         if (i < size && !Finished()) odd_ = data[i];
     }
 
-    // The file has ended: its last line ends with it.
+    // The file has ended: its last line ends with it, and so do the lines
+    // to be read.
     void End() {
         if (Finished()) return;
         if (odd_) Take(QChar::ReplacementCharacter);  // a last byte of half a unit
         odd_.reset();
         if (line_.content) EndLine();
-        short_ = !done_;
+        ended_ = true;
     }
 
-    // The lines to be read have been taken, or one of them is too long to
-    // be read this way.
-    bool Finished() const { return done_ || tooLong_; }
+    // The lines to be read have ended, or one of them is too long to be read
+    // this way: more of the file changes nothing.
+    bool Finished() const { return ended_ || tooLong_; }
 
-    // Every line taken that holds something holds the separator, and one
-    // does. A line counts once it has ended.
-    bool HoldsFields() const { return withoutSeparator_ == 0 && withSeparator_ > 0; }
+    // How many of the lines to be read are records.
+    std::int64_t Records() const { return records_; }
 
-    // A line taken holds something but not the separator.
-    bool LacksFields() const { return withoutSeparator_ > 0; }
+    // Where the lines to be read end in the file: the bytes that hold them,
+    // once they have ended; none where one of them is too long.
+    qint64 Span() const { return ended_ ? bytes_ : std::numeric_limits<qint64>::max(); }
+    bool Ended() const { return ended_; }
 
-    // UTF-16 whose lines, without their fields, still read as text: a
-    // character of one byte, or only line ends; no U+0000; and every byte 0A
-    // or 0D in a line end.
+    qsizetype Nuls() const { return nuls_; }
+
+    // UTF-16 whose lines, without records, still read as text: a character
+    // of one byte, or only line ends; no U+0000; and every byte 0A or 0D in
+    // a line end.
     bool ReadsAsText() const {
-        const bool onlyLineEnds = lineEnds_ > 0 && withSeparator_ + withoutSeparator_ == 0 && !line_.content;
+        const bool onlyLineEnds = lineEnds_ > 0 && contentLines_ == 0 && !line_.content;
         return unit_ != Unit::Byte && (text_ || onlyLineEnds) && nuls_ == 0 && !endByteInside_;
     }
 
-    // The file ended before the lines to be read did.
-    bool Short() const { return short_; }
-    qsizetype Nuls() const { return nuls_; }
-    // The lines hold a control character other than a tab, a CR or an LF,
-    // which text seldom holds.
-    bool Controls() const { return control_; }
-    // The bytes that hold the lines to be read, where they have all been taken.
-    std::optional<qint64> Span() const { return done_ ? std::optional(bytes_) : std::nullopt; }
     Unit Kind() const { return unit_; }
 
 private:
     struct Line {
-        bool content = false;    // more than a line end
-        bool separator = false;  // the separator of fields
+        bool content = false;  // more than a line end
+        bool spoilt = false;   // no record, whatever follows
+        int field = 1;         // the field the units go to, from 1
+        bool fieldContent = false;
+        NumberState number = NumberState::Start;
         qsizetype length = 0;
     };
 
     char16_t Pair(unsigned char first, unsigned char second) const {
         return unit_ == Unit::Utf16LE ? static_cast<char16_t>(first | (second << 8))
                                       : static_cast<char16_t>((first << 8) | second);
+    }
+
+    bool NumberField(int field) const { return field <= 64 && (shape_.numbers >> (field - 1) & 1U) != 0; }
+
+    // The field in hand is over: it must hold something, and a number where
+    // the shape wants one.
+    void EndField() {
+        if (line_.field > shape_.fields) return;
+        if (!line_.fieldContent || (NumberField(line_.field) && !IsNumber(line_.number))) line_.spoilt = true;
+    }
+
+    // How many of the units that start at `data` change nothing but the
+    // length of the line (see Take): no line end, no U+0000, no separator,
+    // nothing a number field in hand must look at, and, as UTF-16, nothing
+    // that tells yet whether the lines read as text. A number field takes
+    // only spaces this way, which leave it as one space leaves it.
+    qsizetype PlainRun(const unsigned char* data, qsizetype units, int width) const {
+        const bool number = !line_.spoilt && line_.field <= shape_.fields && NumberField(line_.field);
+        const auto plain = [&](char16_t unit) {
+            if (number) return unit == u' ' && (text_ || unit_ == Unit::Byte);
+            if (unit == 0) return line_.spoilt && unit_ == Unit::Byte;  // counted by TakePlain
+            if (unit == u'\n' || unit == u'\r' || unit == shape_.separator) return false;
+            if (unit_ == Unit::Byte) return true;
+            const auto endByte = [](unsigned b) { return b == '\n' || b == '\r'; };
+            if (!endByteInside_ && (endByte(unit & 0xFFu) || endByte(unit >> 8))) return false;
+            return text_ || unit > 0xFF;
+        };
+        qsizetype n = 0;
+        if (width == 1) {
+            while (n < units && plain(data[n])) ++n;
+        } else {
+            while (n < units && plain(Pair(data[2 * n], data[2 * n + 1]))) ++n;
+        }
+        return n;
+    }
+
+    // Takes the `units` units at `data` that PlainRun found plain.
+    void TakePlain(const unsigned char* data, qsizetype units, int width) {
+        if (line_.spoilt && width == 1) nuls_ += std::count(data, data + units, 0);
+        bytes_ += units * width;
+        afterCr_ = false;
+        line_.content = true;
+        line_.fieldContent = true;
+        if (!line_.spoilt && NumberField(line_.field)) line_.number = NextNumberState(line_.number, u' ');
+        line_.length += units;
+        if (line_.length > TextInputStream::kMaxLineLength) tooLong_ = true;
     }
 
     void Take(char16_t unit) {
@@ -195,60 +302,65 @@ private:
         const auto endByte = [](unsigned b) { return b == '\n' || b == '\r'; };
         if (endByte(unit & 0xFFu) || endByte(unit >> 8)) endByteInside_ = true;
         line_.content = true;
-        if (unit == 0) ++nuls_;
-        if (unit == separator_) line_.separator = true;
-        if (unit != 0 && unit <= 0xFF) text_ = true;
-        if (unit != 0 && unit < 0x20 && unit != u'\t' && unit != separator_) control_ = true;
+        if (unit == 0) {
+            ++nuls_;
+            line_.spoilt = true;
+        } else if (unit <= 0xFF) {
+            text_ = true;
+        }
         if (++line_.length > TextInputStream::kMaxLineLength) tooLong_ = true;
+        if (line_.spoilt) return;
+        if (unit == shape_.separator) {
+            EndField();
+            ++line_.field;
+            line_.fieldContent = false;
+            line_.number = NumberState::Start;
+            return;
+        }
+        line_.fieldContent = true;
+        if (NumberField(line_.field)) line_.number = NextNumberState(line_.number, unit);
     }
 
     void EndLine() {
-        if (line_.content) ++(line_.separator ? withSeparator_ : withoutSeparator_);
+        if (line_.content) {
+            ++contentLines_;
+            EndField();
+            if (!line_.spoilt && line_.field >= shape_.fields) ++records_;
+        }
         line_ = {};
-        ++ended_;
-        if (ended_ >= lines_) done_ = true;
+        if (++lines_taken_ >= lines_) ended_ = true;
     }
 
     Unit unit_;
     std::int64_t lines_;
-    char16_t separator_;
+    RecordShape shape_;
     std::optional<unsigned char> odd_;  // UTF-16: the first byte of a unit cut by the end of a read
     Line line_;
     bool afterCr_ = false;
-    std::int64_t ended_ = 0;
-    std::int64_t withSeparator_ = 0;     // lines that hold something, the separator among it
-    std::int64_t withoutSeparator_ = 0;  // lines that hold something, but not the separator
+    std::int64_t lines_taken_ = 0;
+    std::int64_t records_ = 0;
+    std::int64_t contentLines_ = 0;  // lines that hold more than their end
     qsizetype nuls_ = 0;
     qsizetype lineEnds_ = 0;
     bool text_ = false;           // a character U+0001..U+00FF other than a line end
-    bool control_ = false;        // a control character U+0001..U+001F other than a tab, CR or LF
     bool endByteInside_ = false;  // a byte 0A or 0D in a unit that is no line end
     qint64 bytes_ = 0;            // bytes taken
-    bool done_ = false;
-    bool short_ = false;
+    bool ended_ = false;
     bool tooLong_ = false;
 };
 
-// Whether the lines of reading `a` hold their fields better than those of
-// `b`: where the file ends before the lines of only one of them, the other;
-// else the one with fewer units U+0000; else the one without control
-// characters; else the one whose lines end first in the file, so that what
-// follows the lines of one reading does not turn the file into another.
-bool Ahead(const Reading& a, const Reading& b) {
-    if (a.Short() != b.Short()) return b.Short();
-    if (a.Nuls() != b.Nuls()) return a.Nuls() < b.Nuls();
-    if (a.Controls() != b.Controls()) return b.Controls();
-    const auto span = [](const Reading& r) { return r.Span().value_or(std::numeric_limits<qint64>::max()); };
-    return span(a) < span(b);
-}
-
-// Of the readings whose lines hold their fields, the one ahead of the others;
-// of readings alike, the first: single bytes, UTF-16 LE, UTF-16 BE. Null
-// where none holds them.
+// Of the readings with a record among the lines to be read, the one whose
+// lines end first in the file; where two end at the same byte, the one with
+// fewer units U+0000; of readings alike, the first: single bytes, UTF-16
+// LE, UTF-16 BE. Null where no reading has a record.
 const Reading* Leader(const std::array<Reading, 3>& readings) {
     const Reading* best = nullptr;
     for (const Reading& reading : readings) {
-        if (reading.HoldsFields() && (!best || Ahead(reading, *best))) best = &reading;
+        if (reading.Records() == 0) continue;
+        if (!best || reading.Span() < best->Span() ||
+            (reading.Span() == best->Span() && reading.Nuls() < best->Nuls())) {
+            best = &reading;
+        }
     }
     return best;
 }
@@ -264,24 +376,15 @@ Reading::Unit ChooseReading(const std::array<Reading, 3>& readings) {
     return Reading::Unit::Byte;
 }
 
-// Whether more of the file could change the choice. While no reading leads,
-// any reading still taking its lines could come to. Then another reading
-// could overtake the leader where its lines may still all hold their fields
-// and it holds fewer U+0000, or as many and no control character where the
-// leader holds one, or as many while the leader's lines have not all been
-// taken: where they have, the other reading's lines end further on. The
-// leader's own later lines are not waited for.
+// Whether more of the file could change the choice. Once a reading with a
+// record has taken all its lines, every reading still taking its own will
+// end them further on, past a byte it has already taken: the leader stays.
+// Until then, any reading still taking lines could come to lead.
 bool Settled(const std::array<Reading, 3>& readings) {
-    const Reading* leader = Leader(readings);
-    for (const Reading& reading : readings) {
-        if (reading.Finished() || &reading == leader) continue;
-        if (!leader) return false;
-        if (reading.LacksFields() || reading.Nuls() > leader->Nuls()) continue;
-        if (reading.Nuls() < leader->Nuls() || (leader->Controls() && !reading.Controls()) || !leader->Span()) {
-            return false;
-        }
-    }
-    return true;
+    const auto endedWithRecord = [](const Reading& r) { return r.Ended() && r.Records() > 0; };
+    const auto finished = [](const Reading& r) { return r.Finished(); };
+    return std::any_of(readings.begin(), readings.end(), endedWithRecord) ||
+           std::all_of(readings.begin(), readings.end(), finished);
 }
 
 testseam::OutputFault g_outputFault = testseam::OutputFault::None;
@@ -298,7 +401,7 @@ bool TakeFault(testseam::OutputFault fault) {
 // TextInputStream
 
 std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item, std::int64_t linesToRead,
-                                                       char16_t separator) {
+                                                       const RecordShape& shape) {
     const QString name = item.Name();
     const auto openFailed = [&name](const QString& reason, int error) {
         return IOException(QStringLiteral("The file %1 could not be opened: %2.").arg(detail::Quoted(name), reason),
@@ -343,7 +446,7 @@ std::unique_ptr<TextInputStream> TextInputStream::Open(const FolderItem& item, s
     stream->file_.setFileName(item.Path());
     if (!stream->file_.open(QIODevice::ReadOnly)) throw openFailed(stream->file_.errorString(), 0);
 #endif
-    stream->DetectEncoding(linesToRead, separator);
+    stream->DetectEncoding(linesToRead, shape);
     return stream;
 }
 
@@ -385,8 +488,12 @@ void TextInputStream::ThrowLineTooLong(std::int64_t line) const {
             .arg(detail::Quoted(name_), QString::number(line), QString::number(kMaxLineLength / (1024 * 1024))));
 }
 
-void TextInputStream::DetectEncoding(std::int64_t linesToRead, char16_t separator) {
-    qint64 got = ReadChunk(chunk_.data(), kChunkSize);
+void TextInputStream::DetectEncoding(std::int64_t linesToRead, const RecordShape& shape) {
+    // At least the three bytes of the longest mark, where the file has them.
+    qint64 got = 0;
+    for (qint64 more = 1; got < 3 && more > 0; got += more) {
+        more = ReadChunk(chunk_.data() + got, std::max(g_readBlockSize, qint64{3}) - got);
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(chunk_.constData());
     qint64 start = 0;
     if (got >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
@@ -399,19 +506,19 @@ void TextInputStream::DetectEncoding(std::int64_t linesToRead, char16_t separato
         encoding_ = Encoding::Utf8;
         start = 3;
     } else {
-        DetectWithoutMark(linesToRead, separator, got);
+        DetectWithoutMark(linesToRead, shape, got);
     }
     Rewind(start);
 }
 
-void TextInputStream::DetectWithoutMark(std::int64_t linesToRead, char16_t separator, qint64 got) {
+void TextInputStream::DetectWithoutMark(std::int64_t linesToRead, const RecordShape& shape, qint64 got) {
     // The same reads serve two ends. The lines to be read, taken as single
     // bytes, are checked for UTF-8 and for their length, as text of single
     // bytes is read in the end. The three readings take the bytes as long as
     // more of them could change the choice (see Settled).
-    std::array<Reading, 3> readings = {Reading(Reading::Unit::Byte, linesToRead, separator),
-                                       Reading(Reading::Unit::Utf16LE, linesToRead, separator),
-                                       Reading(Reading::Unit::Utf16BE, linesToRead, separator)};
+    std::array<Reading, 3> readings = {Reading(Reading::Unit::Byte, linesToRead, shape),
+                                       Reading(Reading::Unit::Utf16LE, linesToRead, shape),
+                                       Reading(Reading::Unit::Utf16BE, linesToRead, shape)};
     const auto* bytes = reinterpret_cast<const unsigned char*>(chunk_.constData());
     Utf8Validator validator;
     std::int64_t lines = 0;
@@ -446,7 +553,7 @@ void TextInputStream::DetectWithoutMark(std::int64_t linesToRead, char16_t separ
             // Text of two bytes a unit needs no check of single bytes.
             if (!judging && ChooseReading(readings) != Reading::Unit::Byte) break;
         }
-        if (checking || judging) got = ReadChunk(chunk_.data(), kChunkSize);
+        if (checking || judging) got = ReadChunk(chunk_.data(), g_readBlockSize);
     }
     if (judging) {
         for (Reading& reading : readings) reading.End();

@@ -15,6 +15,19 @@ namespace fw {
 
 class SafeFileWriter;
 
+// What a line of a file is when it is one of the file's records, as the
+// reader of the file knows it: at least `fields` fields between separators,
+// each of them holding something; the fields named in `numbers` (bit k - 1
+// for field k) written as decimal numbers (spaces, a sign, digits with one
+// point or comma, an exponent, spaces); and no U+0000 anywhere in the line.
+struct RecordShape {
+    char16_t separator = u'\t';
+    int fields = 2;
+    std::uint64_t numbers = 0;
+
+    static constexpr std::uint64_t Field(int field) { return std::uint64_t{1} << (field - 1); }
+};
+
 // Reads a text file line by line.
 //
 // Only regular files are read: a folder, a FIFO, a device or a socket is
@@ -23,19 +36,20 @@ class SafeFileWriter;
 // UTF-16 BE (the mark itself is not part of the text). Without a mark, the
 // lines that will be read decide, taken three ways: as single bytes, as
 // UTF-16 LE and as UTF-16 BE, each split into lines as that reading splits
-// them. The encoding is a reading in which every one of those lines that
-// holds something holds the separator of its fields. Of several, the one in
-// which the file holds all of those lines wins; then the one with the fewest
-// NUL characters (U+0000); then one without other control characters than
-// tab, CR and LF; then the one whose lines end first in the file, so that
-// what follows them does not turn the file into another encoding; then
-// single bytes, UTF-16 LE and BE in that order. Where no reading's lines
-// hold their fields, the file is UTF-16 where one byte order reads them as
-// text: a character of one byte (U+0001..U+00FF) or nothing but line ends,
-// no NUL, and every byte 0A or 0D in a line end. Otherwise it is text of
-// single bytes: UTF-8 when all the bytes of its lines are valid UTF-8,
-// Windows-1252 when not. The readings take the file only as far as the choice
-// may still change, and at most to a line too long to be read.
+// them. Of the readings in which one of those lines is a record of the
+// caller's shape (see RecordShape), the encoding is the one whose lines end
+// first in the file, so that nothing after them matters: a title, a note or
+// a broken line among them decides nothing, and neither does a block of
+// another encoding after them. Where two end at the same byte, the one with
+// fewer NUL characters (U+0000) wins, then single bytes, UTF-16 LE and BE in
+// that order. Where no reading has a record, the file is UTF-16 where one
+// byte order reads those lines as text: a character of one byte
+// (U+0001..U+00FF) or nothing but line ends, no NUL, and every byte 0A or 0D
+// in a line end. Otherwise it is text of single bytes: UTF-8 when all the
+// bytes of its lines are valid UTF-8, Windows-1252 when not. The readings
+// take the file only as far as the choice may still change: until one with
+// a record has taken all of its lines, or each has taken its lines or a line
+// too long to be read.
 //
 // Bytes that form no valid character become U+FFFD as decoding the whole
 // file at once turns them, however the reads cut the file. Lines end at CR
@@ -51,12 +65,18 @@ public:
     static constexpr std::int64_t kAllLines = std::numeric_limits<std::int64_t>::max();
 
     // Opens the file; the encoding is decided from its first `linesToRead`
-    // lines, the ones the caller means to read, whose fields are separated by
-    // `separator`. Raises IOException naming the file when it cannot be
-    // opened, is not a regular file, or one of those lines is too long (its
+    // lines, the ones the caller means to read, whose records have the given
+    // shape. Raises IOException naming the file when it cannot be opened, is
+    // not a regular file, or one of those lines is too long (its
     // ErrorNumber() is the operating system's error code where there is one).
+    static std::unique_ptr<TextInputStream> Open(const FolderItem& item, std::int64_t linesToRead,
+                                                 const RecordShape& shape);
+    // The same, for records of two or more fields with `separator` between
+    // them.
     static std::unique_ptr<TextInputStream> Open(const FolderItem& item, std::int64_t linesToRead = kAllLines,
-                                                 char16_t separator = u'\t');
+                                                 char16_t separator = u'\t') {
+        return Open(item, linesToRead, RecordShape{separator});
+    }
 
     ~TextInputStream();
     TextInputStream(const TextInputStream&) = delete;
@@ -75,8 +95,8 @@ public:
 private:
     TextInputStream(QString name, int fd);
 
-    void DetectEncoding(std::int64_t linesToRead, char16_t separator);
-    void DetectWithoutMark(std::int64_t linesToRead, char16_t separator, qint64 got);
+    void DetectEncoding(std::int64_t linesToRead, const RecordShape& shape);
+    void DetectWithoutMark(std::int64_t linesToRead, const RecordShape& shape, qint64 got);
     qint64 ReadChunk(char* data, qint64 size);
     void Rewind(qint64 offset);
     void Fill();

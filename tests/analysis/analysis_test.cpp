@@ -405,6 +405,18 @@ TEST_F(AnalysisRun, ALineHoldingANulIsRefusedWithItsNumber) {
                                 QStringLiteral("\tVC\t.755\t.462\r\nSI\tPR\t.752\t.394\r\n");
     QByteArray binaryTail;
     for (int b = 0; b < 512; ++b) binaryTail.append(static_cast<char>(b * 7 % 256));
+    // Rows in UTF-16 after the lines read: in another reading, the bytes
+    // before them and each of them make lines of fields without a NUL.
+    const QByteArray utf16Rows = testsupport::Utf16(QStringLiteral("x\tY\t.5\t.4\r\n").repeated(3), true, false);
+    const QByteArray nulInAName = QByteArray(
+                                      "a\0b\tG0\t.500\t.300\nc\tG1\t.500\t.300\nd\tG0\t.400\t.300\n"
+                                      "e\tG1\t.400\t.200\n",
+                                      62) +
+                                  utf16Rows;
+    const QByteArray greek =
+        QString::fromUtf16(u"\u03B1\t\u0393\t.5\t.4\r\u03B2").toUtf8() + QByteArray(1, '\0') +
+        QString::fromUtf16(u"\t\u0394\t.6\t.3\r\u03B3\t\u0393\t.7\t.2\r\u03B4\t\u0394\t.4\t.5\r").toUtf8() +
+        testsupport::Utf16(QStringLiteral("x\tY\t.5\t.4\r\n").repeated(4), false, false);
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -441,6 +453,12 @@ TEST_F(AnalysisRun, ALineHoldingANulIsRefusedWithItsNumber) {
         {"UTF-16 BE without a mark, a name of U+0A0A", testsupport::Utf16(emptyPieces, false, false), "3", 2},
         {"UTF-16 BE without a mark, Gujarati names, then binary data",
          testsupport::Utf16(gujarati, false, false) + binaryTail, "3", 2},
+        {"a lone NUL, then UTF-16 rows", rows + QByteArray("\0\n", 2) + utf16Rows, "4", 4},
+        {"in a name, then UTF-16 rows", QByteArray("a\tX\t.5\t.4\nb\0\tY\t.6\t.3\n", 20) + utf16Rows, "3", 2},
+        {"in the first name, then UTF-16 rows, 3 lines read", nulInAName, "3", 1},
+        {"in the first name, then UTF-16 rows, 4 lines read", nulInAName, "4", 1},
+        {"in the first name, then UTF-16 rows, 5 lines read", nulInAName, "5", 1},
+        {"Greek lines ending in CR, then UTF-16 BE rows", greek, "4", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -462,9 +480,9 @@ TEST_F(AnalysisRun, ALineHoldingANulIsRefusedWithItsNumber) {
 TEST_F(AnalysisRun, Utf16WithoutAByteOrderMarkGivesTheReportOfItsUtf8Twin) {
     const QString example = QString::fromUtf8(testsupport::ReadBytes(DataPath("example14.txt")));
     // Five rows of example14, the name of one of them 40,000 characters long.
-    const auto fiveRows = [&example](int longName) {
+    const auto fiveRows = [&example](int longName, const QString& pair = QString::fromUtf16(u"\u5FC3\u7406")) {
         QStringList rows = example.split(QStringLiteral("\n")).mid(0, 5);
-        rows[longName] = QString::fromUtf16(u"\u5FC3\u7406").repeated(20000) + rows[longName].mid(2);
+        rows[longName] = pair.repeated(20000) + rows[longName].mid(2);
         return rows.join(QLatin1Char('\n'));
     };
     struct Case {
@@ -487,6 +505,18 @@ TEST_F(AnalysisRun, Utf16WithoutAByteOrderMarkGivesTheReportOfItsUtf8Twin) {
         // Beyond the first 64 KiB, where the line's first tab stands.
         {"a name of 40,000 Chinese characters in line 4", fiveRows(3), "5"},
         {"a name of 40,000 Chinese characters in line 1", fiveRows(0), "5"},
+        // No zero byte in the first 64 KiB.
+        {"a name of 40,000 Devanagari characters in line 1", fiveRows(0, QString::fromUtf16(u"\u0915\u093E")), "5"},
+        // A title without a tab: its units hold bytes 0A and 0D, or 09.
+        {"a Chinese title", QString::fromUtf16(u"\u53CC\u56E0\u5B50\u6A21\u578B\u8F7D\u8377\r\n") + example, "15"},
+        {"a title of U+4E09", QString::fromUtf16(u"\u4E09\u56E0\u5B50\u6A21\u578B\n") + example, "15"},
+        {"a Devanagari title and a line of spaces",
+         QString::fromUtf16(u"\u0915\u093E\u0930\u0915 \u092D\u093E\u0930\n   \n") + example, "16"},
+        {"a title and names holding bytes 0A and 0D",
+         QString::fromUtf16(
+             u"\u53CC\u56E0\u5B50\r\n\u4E0A\u6D77\t\u040A\t.61\t.32\r\n\u0A97\u0AC1\t\u040D\t.55\t.41\r\n"
+             u"\u4E0D\u4E0A\t\u040A\t.48\t.37\r\n\u0A9C\t\u040D\t.52\t.36\r\n"),
+         "5"},
     };
     // The report after its date and file lines.
     const auto body = [](const QString& report) {

@@ -341,11 +341,28 @@ TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
         QString::fromUtf16(u"IN\t\u4E0A\u6D77\t.733\t.") + QString(40000, QLatin1Char('8')) + QStringLiteral("\n") +
             rows,
     };
-    for (const QString& text : texts) {
+    // A title without a tab, or a line of spaces, whose units hold bytes 0A
+    // and 0D (U+4E0A, U+040A, U+040D, Gujarati) or 09 (U+4E09, Devanagari),
+    // with names of such characters. A title alone tells nothing: single
+    // bytes with a NUL before each line end read as such a title too, so they
+    // are read with at least one line of fields.
+    const QString lf = rows.split(QStringLiteral("\r\n")).join(u'\n');
+    const QString titled[] = {
+        QString::fromUtf16(u"\u53CC\u56E0\u5B50\u6A21\u578B\u8F7D\u8377\r\n"
+                           u"\u4E0A\u6D77\t\u4E0A\u6D77\u7EC4\t.61\t.32\r\n"
+                           u"\u4E0D\u4E0A\t\u4E0A\u6D77\u7EC4\t.55\t.41\r\n"),
+        QString::fromUtf16(u"\u040A\u0430\u0431\u040D\r\n\u040A\u0430\t\u040D\u0431\t.61\t.32\r\n") + rows,
+        QString::fromUtf16(u"\u0A97\u0AC1\u0A9C\u0AB0\u0ABE\u0AA4\u0AC0\r\n"
+                           u"\u0A97\u0AC1\u0A9C\u0AB0\u0ABE\u0AA4\t\u0A9C\u0AC2\u0AA5\t.61\t.32\r\n   \r\n") +
+            rows,
+        QString::fromUtf16(u"\u4E09\u56E0\u5B50\u6A21\u578B\n") + lf,
+        QString::fromUtf16(u"\u0915\u093E\u0930\u0915 \u092D\u093E\u0930\n") + lf,
+    };
+    const auto check = [&folder](const QString& text, std::initializer_list<std::int64_t> counts) {
         const QString twin = folder.Write(QStringLiteral("utf8.txt"), text.toUtf8());
         for (const bool little : {true, false}) {
             const QString path = folder.Write(QStringLiteral("u16.txt"), Utf16(text, little, false));
-            for (const std::int64_t count : {std::int64_t{1}, std::int64_t{3}, TextInputStream::kAllLines}) {
+            for (const std::int64_t count : counts) {
                 SCOPED_TRACE(testing::Message()
                              << (little ? "LE, " : "BE, ") << count << " lines: " << text.left(12).toStdString());
                 TextInputStream::Encoding encoding{};
@@ -353,7 +370,9 @@ TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
                 EXPECT_EQ(encoding, little ? Encoding::Utf16LE : Encoding::Utf16BE);
             }
         }
-    }
+    };
+    for (const QString& text : texts) check(text, {1, 3, TextInputStream::kAllLines});
+    for (const QString& text : titled) check(text, {3, TextInputStream::kAllLines});
 
     struct Case {
         const char* what;
@@ -411,6 +430,12 @@ TEST(TextInputStream, BytesAfterTheLinesToBeReadChangeNothing) {
         {"UTF-16 BE with CJK names", Utf16(cjk, false, false), Encoding::Utf16BE},
         // Refused at line 3 by the loadings reader, whatever follows.
         {"UTF-8 with a NUL in line 3", QByteArray("a\tX\t.5\t.4\nb\tY\t.6\t.3\nc\0\tX\t.7\t.2\n", 31), Encoding::Utf8},
+        {"UTF-8 with a title", "Bifactor loadings\r\nIN\tVC\t.733\t.348\r\nVO\tVC\t.755\t.462\r\n", Encoding::Utf8},
+        {"UTF-8 with a form feed in line 2", "IN\tVC\t.733\t.348\r\nV\fO\tVC\t.755\t.462\r\nSI\tPR\t.752\t.394\r\n",
+         Encoding::Utf8},
+        {"UTF-16 BE with a title",
+         Utf16(QString::fromUtf16(u"\u4E09\u56E0\u5B50\r\n") + cjk.section(u'\n', 0, 1), false, false),
+         Encoding::Utf16BE},
     };
     const QByteArray tails[] = {
         Utf16(QStringLiteral("notes\r\n"), true, false),
@@ -421,6 +446,12 @@ TEST(TextInputStream, BytesAfterTheLinesToBeReadChangeNothing) {
         QByteArray(4096, '\0'),
         QByteArray(4097, '\0'),
         QString::fromUtf16(u"Notiz: gepr\u00FCft\n").toUtf8(),
+        Utf16(QStringLiteral("checked:\tyes\r\n"), true, false),
+        Utf16(QStringLiteral("checked:\tyes\r\n"), false, false),
+        // The lines again in UTF-16, each byte order, either alignment.
+        Utf16(QStringLiteral("x\tY\t.5\t.4\r\n").repeated(3), true, false),
+        Utf16(QStringLiteral("x\tY\t.5\t.4\r\n").repeated(3), false, false),
+        "\n" + Utf16(QStringLiteral("x\tY\t.5\t.4\r\n").repeated(3), true, false),
     };
     for (const Base& base : bases) {
         TextInputStream::Encoding encoding{};
@@ -470,6 +501,46 @@ TEST(TextInputStream, TheLinesThatEndFirstWinATieWithUtf16LinesAfterThem) {
                 EXPECT_EQ(ReadLines(path, 3, &encoding), alone);
                 EXPECT_EQ(encoding, base.encoding);
             }
+        }
+    }
+}
+
+// The encoding is the same however the reads cut the file, also where the
+// readings are followed only as far as the choice may still change.
+TEST(TextInputStream, TheChoiceIsTheSameWhereverTheReadsEnd) {
+    TempFolder folder;
+    using Encoding = TextInputStream::Encoding;
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::int64_t lines;
+        Encoding encoding;
+    };
+    const QByteArray rows = "a\tX\t.5\t.4\nb\tY\t.6\t.3\nc\tX\t.7\t.2\n";
+    const Case cases[] = {
+        // No reading has a line of fields; as UTF-16 BE, a tab and a line
+        // end follow a U+0000.
+        {"zero bytes beside line ends", QByteArray("\xEC\xEF\0J\0\0\r\0\n\n\0\t\0\n\t\n", 16),
+         TextInputStream::kAllLines, Encoding::Windows1252},
+        {"a NUL in line 1, then UTF-16 LE rows",
+         QByteArray("a\0b\tX\t.5\t.4\n", 12) + rows +
+             Utf16(QStringLiteral("x\tY\t.5\t.4\r\n").repeated(3), true, false),
+         4, Encoding::Utf8},
+        {"UTF-16 BE with a title",
+         Utf16(QString::fromUtf16(u"\u4E09\u56E0\u5B50\n") + QString::fromLatin1(rows), false, false), 3,
+         Encoding::Utf16BE},
+        {"UTF-16 LE, a line of fields past 64 KiB",
+         Utf16(QString::fromUtf16(u"\u0915\u093E").repeated(20000) + QStringLiteral("\tX\t.5\t.4\n") +
+                   QString::fromLatin1(rows),
+               true, false),
+         3, Encoding::Utf16LE},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder.Write(QStringLiteral("cut.txt"), c.bytes);
+        for (const std::size_t block : {1, 2, 3, 4, 5, 6, 7, 0}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", reads of " << block << " bytes");
+            const ReadBlockSize size(block);
+            EXPECT_EQ(TextInputStream::Open(fw::FolderItem(path), c.lines)->DetectedEncoding(), c.encoding);
         }
     }
 }
