@@ -10,9 +10,7 @@ QString LoadingFile::Read(const fw::FolderItemPtr& item, LoadingTable& table) {
     if (!item || !item->Exists()) return QString();
     QString name = item->Name();
     const QString tab = fw::Chr(9);
-    // A line of loadings: a name, a group, and two numbers.
-    const fw::RecordShape row{u'\t', 4, fw::RecordShape::Field(3) | fw::RecordShape::Field(4)};
-    auto stream = fw::TextInputStream::Open(*item, table.Count(), row);
+    auto stream = fw::TextInputStream::Open(*item, table.Count(), kRow);
     for (std::int64_t i = 0; i < table.Count(); ++i) {
         const QString line = stream->ReadLine();
         if (line.contains(QChar(0))) {

@@ -2,6 +2,7 @@
 
 #include "folderitem.h"
 #include "loadingtable.h"
+#include "textstream.h"
 
 #include <QString>
 
@@ -14,6 +15,11 @@ namespace analysis {
 // the names cut to kNameLength characters and the loadings as Loading values.
 class LoadingFile {
 public:
+    // A line of loadings, as far as it tells the encoding of a file without
+    // a byte-order mark: four fields or more, the third and the fourth
+    // numbers.
+    static constexpr fw::RecordShape kRow{u'\t', 4, fw::RecordShape::Field(3) | fw::RecordShape::Field(4)};
+
     // Reads the first table.Count() lines of the chosen file into the table
     // and gives the file's name without its folder. A nil item (the dialog was
     // cancelled) or a file that no longer exists leaves every row empty and

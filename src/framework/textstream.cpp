@@ -209,7 +209,8 @@ public:
     std::int64_t Records() const { return records_; }
 
     // Where the lines to be read end in the file: the bytes that hold them,
-    // once they have ended; none where one of them is too long.
+    // once they have ended; the largest offset until then, and for good
+    // where one of them is too long.
     qint64 Span() const { return ended_ ? bytes_ : std::numeric_limits<qint64>::max(); }
     bool Ended() const { return ended_; }
 
@@ -328,7 +329,7 @@ private:
             if (!line_.spoilt && line_.field >= shape_.fields) ++records_;
         }
         line_ = {};
-        if (++lines_taken_ >= lines_) ended_ = true;
+        if (++linesEnded_ >= lines_) ended_ = true;
     }
 
     Unit unit_;
@@ -337,7 +338,7 @@ private:
     std::optional<unsigned char> odd_;  // UTF-16: the first byte of a unit cut by the end of a read
     Line line_;
     bool afterCr_ = false;
-    std::int64_t lines_taken_ = 0;
+    std::int64_t linesEnded_ = 0;  // lines of the file that have ended
     std::int64_t records_ = 0;
     std::int64_t contentLines_ = 0;  // lines that hold more than their end
     qsizetype nuls_ = 0;
@@ -376,12 +377,14 @@ Reading::Unit ChooseReading(const std::array<Reading, 3>& readings) {
     return Reading::Unit::Byte;
 }
 
-// Whether more of the file could change the choice. Once a reading with a
-// record has taken all its lines, every reading still taking its own will
-// end them further on, past a byte it has already taken: the leader stays.
-// Until then, any reading still taking lines could come to lead.
-bool Settled(const std::array<Reading, 3>& readings) {
-    const auto endedWithRecord = [](const Reading& r) { return r.Ended() && r.Records() > 0; };
+// Whether more of the file could change the choice, once `taken` bytes of
+// it have been taken. Once a reading with a record has taken all its lines
+// before the last byte taken, every reading still taking its own will end
+// them further on, at that byte or past it: the leader stays. Until then,
+// any reading still taking lines could come to lead, or end its lines with
+// the file at the same byte.
+bool Settled(const std::array<Reading, 3>& readings, qint64 taken) {
+    const auto endedWithRecord = [taken](const Reading& r) { return r.Ended() && r.Records() > 0 && r.Span() < taken; };
     const auto finished = [](const Reading& r) { return r.Finished(); };
     return std::any_of(readings.begin(), readings.end(), endedWithRecord) ||
            std::all_of(readings.begin(), readings.end(), finished);
@@ -527,6 +530,7 @@ void TextInputStream::DetectWithoutMark(std::int64_t linesToRead, const RecordSh
     std::int64_t tooLong = 0;  // the first of the lines longer than the bound, 0 for none
     bool checking = true;      // the lines to be read are still being checked
     bool judging = true;       // the readings are still taking bytes
+    qint64 taken = 0;          // bytes the readings have been given
     while (got > 0 && (checking || judging)) {
         if (checking) {
             qint64 used = 0;
@@ -549,7 +553,8 @@ void TextInputStream::DetectWithoutMark(std::int64_t linesToRead, const RecordSh
         }
         if (judging) {
             for (Reading& reading : readings) reading.Feed(bytes, static_cast<qsizetype>(got));
-            judging = !Settled(readings);
+            taken += got;
+            judging = !Settled(readings, taken);
             // Text of two bytes a unit needs no check of single bytes.
             if (!judging && ChooseReading(readings) != Reading::Unit::Byte) break;
         }

@@ -17,9 +17,10 @@ class SafeFileWriter;
 
 // What a line of a file is when it is one of the file's records, as the
 // reader of the file knows it: at least `fields` fields between separators,
-// each of them holding something; the fields named in `numbers` (bit k - 1
-// for field k) written as decimal numbers (spaces, a sign, digits with one
-// point or comma, an exponent, spaces); and no U+0000 anywhere in the line.
+// each of those holding something; among them, the fields named in
+// `numbers` (bit k - 1 for field k) written as decimal numbers (spaces, a
+// sign, digits with at most one point or comma, an exponent, spaces); and no
+// U+0000 anywhere in the line.
 struct RecordShape {
     char16_t separator = u'\t';
     int fields = 2;
@@ -38,9 +39,10 @@ struct RecordShape {
 // UTF-16 LE and as UTF-16 BE, each split into lines as that reading splits
 // them. Of the readings in which one of those lines is a record of the
 // caller's shape (see RecordShape), the encoding is the one whose lines end
-// first in the file, so that nothing after them matters: a title, a note or
-// a broken line among them decides nothing, and neither does a block of
-// another encoding after them. Where two end at the same byte, the one with
+// first in the file (where one of them is too long to be read, they end
+// nowhere), so that nothing after them matters: a title, a note or a broken
+// line among them decides nothing, and neither does a block of another
+// encoding after them. Where two end at the same byte, the one with
 // fewer NUL characters (U+0000) wins, then single bytes, UTF-16 LE and BE in
 // that order. Where no reading has a record, the file is UTF-16 where one
 // byte order reads those lines as text: a character of one byte
@@ -48,8 +50,8 @@ struct RecordShape {
 // in a line end. Otherwise it is text of single bytes: UTF-8 when all the
 // bytes of its lines are valid UTF-8, Windows-1252 when not. The readings
 // take the file only as far as the choice may still change: until one with
-// a record has taken all of its lines, or each has taken its lines or a line
-// too long to be read.
+// a record has taken all of its lines and a byte follows them, or each has
+// taken its lines or a line too long to be read.
 //
 // Bytes that form no valid character become U+FFFD as decoding the whole
 // file at once turns them, however the reads cut the file. Lines end at CR

@@ -512,6 +512,22 @@ TEST_F(AnalysisRun, Utf16WithoutAByteOrderMarkGivesTheReportOfItsUtf8Twin) {
         {"a title of U+4E09", QString::fromUtf16(u"\u4E09\u56E0\u5B50\u6A21\u578B\n") + example, "15"},
         {"a Devanagari title and a line of spaces",
          QString::fromUtf16(u"\u0915\u093E\u0930\u0915 \u092D\u093E\u0930\n   \n") + example, "16"},
+        // Taken as single bytes, the title is four fields: 0A of U+6D77 ends it there.
+        {"a title of U+4E09 between other characters",
+         QString::fromUtf16(u"\u5FC3\u4E09\u5FC3\u4E09\u5FC3\u4E09\u5FC3\r\n") + example, "15"},
+        // Numbers written other ways, with names holding bytes 0A.
+        {"exponents",
+         QString::fromUtf16(u"\u4E0A\u6D77\tA\t7.33e-01\t3.48E-1\r\n\u4E0A\tB\t+7.5E+0\t-4.6e-01\r\n"
+                            u"\u4E0A\u4E0A\tA\t75e-2\t3E-1\r\n"),
+         "3"},
+        {"spaces after numbers",
+         QString::fromUtf16(
+             u"\u4E0A\u6D77\tA\t.733 \t.348  \r\n\u4E0A\tB\t.75 \t.46 \r\n\u4E0A\u4E0A\tA\t.75  \t.3 \r\n"),
+         "3"},
+        {"decimal commas",
+         QString::fromUtf16(
+             u"\u4E0A\u6D77\tA\t0,733\t0,348\r\n\u4E0A\tB\t,75\t-0,46\r\n\u4E0A\u4E0A\tA\t0,75\t0,3\r\n"),
+         "3"},
         {"a title and names holding bytes 0A and 0D",
          QString::fromUtf16(
              u"\u53CC\u56E0\u5B50\r\n\u4E0A\u6D77\t\u040A\t.61\t.32\r\n\u0A97\u0AC1\t\u040D\t.55\t.41\r\n"

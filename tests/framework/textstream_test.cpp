@@ -356,6 +356,8 @@ TEST(TextInputStream, Utf16WithoutAByteOrderMarkIsRecognisedFromItsLines) {
                            u"\u0A97\u0AC1\u0A9C\u0AB0\u0ABE\u0AA4\t\u0A9C\u0AC2\u0AA5\t.61\t.32\r\n   \r\n") +
             rows,
         QString::fromUtf16(u"\u4E09\u56E0\u5B50\u6A21\u578B\n") + lf,
+        // The one line of fields ends with the file.
+        QString::fromUtf16(u"\u53CC\u56E0\u5B50\r\n\u4E0A\u6D77\t\u4E0A\u6D77\u7EC4\t.61\t.32"),
         QString::fromUtf16(u"\u0915\u093E\u0930\u0915 \u092D\u093E\u0930\n") + lf,
     };
     const auto check = [&folder](const QString& text, std::initializer_list<std::int64_t> counts) {
@@ -430,7 +432,7 @@ TEST(TextInputStream, BytesAfterTheLinesToBeReadChangeNothing) {
         {"UTF-16 BE with CJK names", Utf16(cjk, false, false), Encoding::Utf16BE},
         // Refused at line 3 by the loadings reader, whatever follows.
         {"UTF-8 with a NUL in line 3", QByteArray("a\tX\t.5\t.4\nb\tY\t.6\t.3\nc\0\tX\t.7\t.2\n", 31), Encoding::Utf8},
-        {"UTF-8 with a title", "Bifactor loadings\r\nIN\tVC\t.733\t.348\r\nVO\tVC\t.755\t.462\r\n", Encoding::Utf8},
+        {"UTF-8 with a title and an empty line", "Bifactor loadings\r\n\r\nIN\tVC\t.733\t.348\r\n", Encoding::Utf8},
         {"UTF-8 with a form feed in line 2", "IN\tVC\t.733\t.348\r\nV\fO\tVC\t.755\t.462\r\nSI\tPR\t.752\t.394\r\n",
          Encoding::Utf8},
         {"UTF-16 BE with a title",
@@ -529,6 +531,21 @@ TEST(TextInputStream, TheChoiceIsTheSameWhereverTheReadsEnd) {
         {"UTF-16 BE with a title",
          Utf16(QString::fromUtf16(u"\u4E09\u56E0\u5B50\n") + QString::fromLatin1(rows), false, false), 3,
          Encoding::Utf16BE},
+        // Lines of fields in single bytes and in UTF-16 BE, which end at the
+        // same byte: the reading with fewer U+0000 (BE: 5, single bytes: 19).
+        {"single bytes and UTF-16 BE ending together",
+         "a\tb\t1\t2\n" +
+             Utf16(QStringLiteral("x\tY\t1\t2\n") + QString(5, QChar(0)) + QStringLiteral("\n"), false, false),
+         3, Encoding::Utf16BE},
+        // Both UTF-16 readings hold a line of fields that ends with the file,
+        // neither a U+0000: LE before BE.
+        {"UTF-16 LE and BE ending together",
+         Utf16(QStringLiteral("x\tY\t1\t2\t"), false, false) + Utf16(QStringLiteral("z\t1\t1\t2"), true, false), 2,
+         Encoding::Utf16LE},
+        // UTF-16 BE has its line of fields first, but single bytes end theirs
+        // first.
+        {"UTF-16 BE with a line of fields before single bytes",
+         Utf16(QStringLiteral("x\tY\t1\t2\n"), false, false) + "a\tb\t1\t2\nzz", 2, Encoding::Utf8},
         {"UTF-16 LE, a line of fields past 64 KiB",
          Utf16(QString::fromUtf16(u"\u0915\u093E").repeated(20000) + QStringLiteral("\tX\t.5\t.4\n") +
                    QString::fromLatin1(rows),
@@ -593,6 +610,15 @@ TEST(TextInputStream, ALineLongerThanTheBoundIsRefusedWithItsNumber) {
             EXPECT_EQ(stream == nullptr, c.byOpen);
         }
     }
+    // Single bytes have a line of fields, then one too long to be read;
+    // UTF-16 LE ends its lines: they are read.
+    const QString longField = QStringLiteral("x\tY\t1\t2\t") + QString(bound / 2 + 16, QLatin1Char('z'));
+    auto after =
+        TextInputStream::Open(fw::FolderItem(folder.Write(QStringLiteral("after.txt"),
+                                                          "a\tb\t1\t2\n" + Utf16(longField + "\n", true, false))),
+                              2);
+    EXPECT_EQ(after->DetectedEncoding(), TextInputStream::Encoding::Utf16LE);
+    EXPECT_TRUE(after->ReadLine().endsWith(longField));
     // A line of exactly the bound is read.
     auto stream = TextInputStream::Open(
         fw::FolderItem(folder.Write(QStringLiteral("edge.txt"), QByteArray(bound, 'x') + "\n")), 1);
