@@ -19,12 +19,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace fw::detail {
 
 namespace {
 
+// The size of the blocks copied and compared.
+constexpr size_t kBlock = size_t{64} * 1024;
 // How many random names are tried before giving up on a folder.
 constexpr int kNameTries = 100;
 // The kernel's own limit on links followed for one path.
@@ -329,7 +332,7 @@ int WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
 }
 
 int CopyBytes(int from, int to, off_t size, const std::function<void()>& afterBlock) {
-    std::vector<char> block(size_t{64} * 1024);
+    std::vector<char> block(kBlock);
     for (off_t offset = 0; offset < size;) {
         const auto wanted = static_cast<size_t>(std::min<off_t>(size - offset, static_cast<off_t>(block.size())));
         const ssize_t got = Retried([&] { return ::pread(from, block.data(), wanted, offset); });
@@ -340,6 +343,26 @@ int CopyBytes(int from, int to, off_t size, const std::function<void()>& afterBl
         if (afterBlock) afterBlock();
     }
     return 0;
+}
+
+int SameBytes(int file, int text, off_t size) {
+    std::vector<char> held(kBlock);
+    std::vector<char> wanted(kBlock);
+    for (off_t offset = 0; offset < size;) {
+        const auto length = static_cast<size_t>(std::min<off_t>(size - offset, off_t{kBlock}));
+        const ssize_t got = Retried([&] { return ::pread(file, held.data(), length, offset); });
+        if (got < 0) return errno;
+        if (got == 0) return kChanged;  // shorter than the text
+        const ssize_t read = Retried([&] { return ::pread(text, wanted.data(), static_cast<size_t>(got), offset); });
+        if (read < 0) return errno;
+        if (read != got || std::memcmp(held.data(), wanted.data(), static_cast<size_t>(got)) != 0) return kChanged;
+        offset += got;
+    }
+    // The file ends where the text does.
+    char past = 0;
+    const ssize_t more = Retried([&] { return ::pread(file, &past, 1, size); });
+    if (more < 0) return errno;
+    return more == 0 ? 0 : kChanged;
 }
 
 int CreateUniqueFile(int folder, const QByteArray& prefix, mode_t mode, QByteArray& name) {

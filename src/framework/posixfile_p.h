@@ -154,6 +154,11 @@ int WriteAllAt(int fd, const char* data, size_t size, off_t offset);
 // before `size` bytes.
 int CopyBytes(int from, int to, off_t size, const std::function<void()>& afterBlock = {});
 
+// Whether the file `file` holds exactly the first `size` bytes of the file
+// `text`, and ends there. Returns 0, kChanged where it does not, or the
+// error number of the read that failed.
+int SameBytes(int file, int text, off_t size);
+
 // Makes a new file, readable and writable as `mode` and the process's umask
 // allow, named `prefix` and six random characters in `folder`; a name that
 // is taken is never reused. Returns its descriptor and sets `name`, or -1

@@ -185,34 +185,65 @@ TEST(SaveIntoAFile, ANameSwappedForALinkToTheSameFileIsNotFollowed) {
 }
 
 TEST(SaveIntoAFile, AFileChangedMeanwhileIsSaidToHaveChanged) {
+    // Another program changes the file (it has a second name, so it is
+    // written into) at the `count`th time the save reaches `step`. The
+    // save either holds the whole new text, or gives the file its earlier
+    // text back and says that it changed; never a gap of zeros with
+    // success.
+    const auto cutTo = [](qsizetype bytes) {
+        return [bytes](const QByteArray& p) { return ::truncate(p.constData(), bytes) == 0; };
+    };
+    const auto cutInHalf = [](const QByteArray& p) {
+        struct stat info {};
+        return ::stat(p.constData(), &info) == 0 && ::truncate(p.constData(), info.st_size / 2) == 0;
+    };
     struct Case {
         const char* what;
         SaveStep step;
+        int count;
         std::function<bool(const QByteArray&)> change;
-        const char* outcome;
+        const char* outcome;      // after "it changed during the save. "; none: saved
+        qsizetype kept = 200000;  // what the file holds then of its earlier text
     };
     const Case cases[] = {
-        {"shortened while its earlier text is copied aside", SaveStep::CopyingAside,
-         [](const QByteArray& p) { return ::truncate(p.constData(), 1000) == 0; },
-         "The earlier file was left as it was."},
-        {"removed once writing into it was chosen", SaveStep::WriteIntoChosen,
+        {"shortened while its earlier text is copied aside", SaveStep::CopyingAside, 1, cutTo(1000),
+         "The earlier file was left as it was.", 1000},
+        {"removed once writing into it was chosen", SaveStep::WriteIntoChosen, 1,
          [](const QByteArray& p) { return ::unlink(p.constData()) == 0; }, "Nothing was saved."},
+        {"emptied once the first block of the new text is written", SaveStep::WroteBlock, 1, cutTo(0),
+         "The earlier file was left as it was."},
+        {"emptied once a middle block of the new text is written", SaveStep::WroteBlock, 3, cutTo(0),
+         "The earlier file was left as it was."},
+        // Only text still to come is cut away: the blocks after it write it.
+        {"cut in half once the first block of the new text is written", SaveStep::WroteBlock, 1, cutInHalf, nullptr},
+        {"cut in half once a middle block of the new text is written", SaveStep::WroteBlock, 3, cutInHalf,
+         "The earlier file was left as it was."},
     };
+    const QByteArray earlier(200000, 'e');
+    const QString text = Report(300000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("results.txt"));
-        WriteBytes(path, QByteArray(200000, 'e'));
-        ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("second"))));
+        const QString second = dir.filePath(QStringLiteral("second"));
+        WriteBytes(path, earlier);
+        ASSERT_TRUE(SecondLink(path, second));
         bool changed = false;
+        int seen = 0;
         const StepHook hook([&](SaveStep step) {
-            if (step == c.step) changed = c.change(Path(path));
+            if (step == c.step && ++seen == c.count) changed = c.change(Path(path));
         });
-        const QString message = Save(path, Report(300000));
+        const QString message = Save(path, text);
         ASSERT_TRUE(changed);
-        EXPECT_EQ(message,
-                  QStringLiteral("The file \"results.txt\" could not be written: it changed during the save. ") +
-                      QLatin1String(c.outcome));
+        if (c.outcome == nullptr) {
+            EXPECT_EQ(message, QString());
+            EXPECT_TRUE(ReadBytes(second) == text.toUtf8() + "\r\n") << "the new text did not arrive whole";
+        } else {
+            EXPECT_EQ(message,
+                      QStringLiteral("The file \"results.txt\" could not be written: it changed during the save. ") +
+                          QLatin1String(c.outcome));
+            EXPECT_TRUE(ReadBytes(second) == earlier.left(c.kept)) << "the earlier text was not put back";
+        }
         EXPECT_EQ(CopiesIn(dir.path()), QStringList()) << "a copy was left";
     }
 }
