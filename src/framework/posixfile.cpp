@@ -271,15 +271,12 @@ int FindSaveTarget(const QByteArray& path, SaveTarget& target) {
 }
 
 bool NamesStay(int folder) {
-#ifdef FS_IOC_GETFLAGS
-    // Read as a file's flags are; the folder is held open only as a place.
-    const Fd dir(Retried([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    int flags = 0;
-    return dir.Valid() && ::ioctl(dir.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
-#else
-    (void)folder;
-    return false;
-#endif
+    // Asked of the folder held as a place: a folder that may be written and
+    // searched but not read cannot be opened to read its flags.
+    constexpr auto kStay = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    struct statx info {};
+    return ::statx(folder, "", AT_EMPTY_PATH, 0, &info) == 0 &&
+           (info.stx_attributes_mask & info.stx_attributes & kStay) != 0;
 }
 
 bool StillThere(const Folder& folder, const QByteArray& name, const struct stat& checked) {

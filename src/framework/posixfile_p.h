@@ -124,8 +124,10 @@ struct SaveTarget {
 int FindSaveTarget(const QByteArray& path, SaveTarget& target);
 
 // Whether names in the folder `folder` cannot be removed or renamed (its
-// inode flag FS_APPEND_FL, chattr's +a), so that any name a save gave a
-// file there would stay for good. False where its flags cannot be read.
+// inode flag append-only or immutable, chattr's +a or +i, as statx reports
+// it), so that any name a save gave a file there would stay for good. The
+// folder need not be readable. False where the file system does not report
+// these flags.
 bool NamesStay(int folder);
 
 // Whether the file at `name` in `folder` is still the file `checked` (no

@@ -1027,17 +1027,22 @@ bool SetAppendOnly(const QString& folder, bool on) {
 TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
     // No name a save gave a file there could go again: the folder gains
     // none, the text is written into the file, and its copy waits in the
-    // temporary folder.
+    // temporary folder. A folder that the saver may write and search but
+    // not read is no different.
     if (!realfaults::IsRoot()) GTEST_SKIP() << "chattr +a and a disk of its own need root";
     struct Case {
         const char* what;
-        bool earlier;     // a file is there
-        bool secondName;  // with a second hard link
+        bool earlier;       // a file is there
+        bool secondName;    // with a second hard link
+        mode_t folderMode;  // the folder, root's
+        bool asNobody;      // saved by nobody, whose file it is; else by root
     };
     const Case cases[] = {
-        {"the saver's own file", true, false},
-        {"a file with a second name", true, true},
-        {"a new file", false, false},
+        {"the saver's own file", true, false, 0755, false},
+        {"a file with a second name", true, true, 0755, false},
+        {"a new file", false, false, 0755, false},
+        {"the saver's own file, the folder not readable", true, false, 01733, true},
+        {"a file with a second name, the folder not readable", true, true, 01733, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1047,34 +1052,49 @@ TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
         for (const realfaults::FileSystem kind : {realfaults::FileSystem::Tmpfs, realfaults::FileSystem::Ext4}) {
             disk.emplace(2 * 1024 * 1024, 0, kind);
             folder = disk->Path(QStringLiteral("folder"));
-            if (disk->Mounted() && QDir().mkdir(folder) && SetAppendOnly(folder, true)) break;
+            if (disk->Mounted() && QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), 0755) == 0 &&
+                SetAppendOnly(folder, true)) {
+                break;
+            }
             disk.reset();
         }
         if (!disk) GTEST_SKIP() << "no disk here (tmpfs, ext4) takes chattr +a on a folder";
         // Cleared again whatever happens, so that the disk can go.
         const std::shared_ptr<void> clear(nullptr, [&](void*) { SetAppendOnly(folder, false); });
-        QTemporaryDir spare;
+        const QString spare = disk->Path(QStringLiteral("tmp"));
+        ASSERT_TRUE(QDir().mkdir(spare));
+        const uid_t saver = c.asNobody ? realfaults::kNobody : 0;
+        ASSERT_TRUE(Chown(spare, saver, saver));
         const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
         const QString second = QDir(folder).filePath(QStringLiteral("second"));
         struct stat before {};
         if (c.earlier) {
             WriteBytes(path, "earlier");
+            ASSERT_TRUE(Chown(path, saver, saver));
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
         }
         if (c.secondName) {
             ASSERT_TRUE(SecondLink(path, second));
         }
+        // The mode, once the names are made: an append-only folder's mode
+        // cannot be changed.
+        ASSERT_TRUE(SetAppendOnly(folder, false));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        ASSERT_TRUE(SetAppendOnly(folder, true));
         const QStringList entries = c.earlier ? Entries(folder) : QStringList{"results.txt"};
 
         const realfaults::ChildResult child = realfaults::RunInChild(
-            [&] { return ::setenv("TMPDIR", QFile::encodeName(spare.path()).constData(), 1) == 0; },
+            [&] {
+                return ::setenv("TMPDIR", QFile::encodeName(spare).constData(), 1) == 0 &&
+                       (!c.asNobody || realfaults::DropRights());
+            },
             [&] { return Save(path, QStringLiteral("new")); });
         ASSERT_EQ(child.exitCode, 0);
         EXPECT_EQ(child.text, QString());
         EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
         EXPECT_EQ(Entries(folder), entries) << "the folder gained a name for good";
-        EXPECT_EQ(Entries(spare.path()), QStringList()) << "a copy was left in the temporary folder";
+        EXPECT_EQ(Entries(spare), QStringList()) << "a copy was left in the temporary folder";
         if (c.secondName) {
             EXPECT_EQ(ReadBytes(second), QByteArray("new\r\n"));
         }
