@@ -35,6 +35,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -1024,18 +1025,47 @@ bool SetAppendOnly(const QString& folder, bool on) {
     return done;
 }
 
+// The copies aside of a file named "results.txt" that /tmp holds.
+QStringList TmpCopies() {
+    return QDir(QStringLiteral("/tmp"))
+        .entryList({QStringLiteral("results.txt.lumivar-copy-*")}, QDir::Files | QDir::Hidden);
+}
+
+// The modes (in octal) of the files this process holds open that were
+// made in /tmp under a name of the saver's and have lost it since.
+QStringList RemovedSpareFileModes() {
+    QStringList modes;
+    const QString fds = QStringLiteral("/proc/self/fd");
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = fds + QLatin1Char('/') + fd;
+        char link[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(path).constData(), link, sizeof link);
+        const QString target = QFile::decodeName(QByteArray(link, std::max<ssize_t>(length, 0)));
+        struct stat info {};
+        if (target.startsWith(QLatin1String("/tmp/.lumivar-")) && target.endsWith(QLatin1String(" (deleted)")) &&
+            ::stat(QFile::encodeName(path).constData(), &info) == 0) {
+            modes << QString::number(info.st_mode & 07777, 8);
+        }
+    }
+    return modes;
+}
+
 TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
     // No name a save gave a file there could go again: the folder gains
     // none, the text is written into the file, and its copy waits in the
     // temporary folder. A folder that the saver may write and search but
-    // not read is no different.
+    // not read is no different. A $TMPDIR that is missing, or keeps its
+    // names too, is passed over for /tmp, and no folder keeps a name.
     if (!realfaults::IsRoot()) GTEST_SKIP() << "chattr +a and a disk of its own need root";
+    enum class Tmp { Usable, Missing, AppendOnly };
     struct Case {
         const char* what;
         bool earlier;       // a file is there
         bool secondName;    // with a second hard link
         mode_t folderMode;  // the folder, root's
         bool asNobody;      // saved by nobody, whose file it is; else by root
+        Tmp tmp = Tmp::Usable;
+        bool nameless = true;  // the file systems make files without a name
     };
     const Case cases[] = {
         {"the saver's own file", true, false, 0755, false},
@@ -1043,6 +1073,9 @@ TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
         {"a new file", false, false, 0755, false},
         {"the saver's own file, the folder not readable", true, false, 01733, true},
         {"a file with a second name, the folder not readable", true, true, 01733, true},
+        {"a file with a second name, $TMPDIR missing", true, true, 0755, false, Tmp::Missing},
+        {"a file with a second name, $TMPDIR append-only", true, true, 0755, false, Tmp::AppendOnly},
+        {"the same without nameless files", true, true, 0755, false, Tmp::AppendOnly, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1059,12 +1092,19 @@ TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
             disk.reset();
         }
         if (!disk) GTEST_SKIP() << "no disk here (tmpfs, ext4) takes chattr +a on a folder";
-        // Cleared again whatever happens, so that the disk can go.
-        const std::shared_ptr<void> clear(nullptr, [&](void*) { SetAppendOnly(folder, false); });
         const QString spare = disk->Path(QStringLiteral("tmp"));
+        // Cleared again whatever happens, so that the disk can go.
+        const std::shared_ptr<void> clear(nullptr, [&](void*) {
+            SetAppendOnly(folder, false);
+            SetAppendOnly(spare, false);
+        });
         ASSERT_TRUE(QDir().mkdir(spare));
         const uid_t saver = c.asNobody ? realfaults::kNobody : 0;
         ASSERT_TRUE(Chown(spare, saver, saver));
+        if (c.tmp == Tmp::AppendOnly) {
+            ASSERT_TRUE(SetAppendOnly(spare, true));
+        }
+        const QString tmpdir = c.tmp == Tmp::Missing ? disk->Path(QStringLiteral("missing")) : spare;
         const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
         const QString second = QDir(folder).filePath(QStringLiteral("second"));
         struct stat before {};
@@ -1084,17 +1124,49 @@ TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
         ASSERT_TRUE(SetAppendOnly(folder, true));
         const QStringList entries = c.earlier ? Entries(folder) : QStringList{"results.txt"};
 
+        // In the child: the save's message, the copies in /tmp while the
+        // copy is kept, and the modes of the spare files /tmp holds
+        // without a name while the file is written into.
         const realfaults::ChildResult child = realfaults::RunInChild(
             [&] {
-                return ::setenv("TMPDIR", QFile::encodeName(spare).constData(), 1) == 0 &&
+                return ::setenv("TMPDIR", QFile::encodeName(tmpdir).constData(), 1) == 0 &&
                        (!c.asNobody || realfaults::DropRights());
             },
-            [&] { return Save(path, QStringLiteral("new")); });
+            [&] {
+                std::optional<NoNamelessFiles> noNameless;
+                if (!c.nameless) noNameless.emplace();
+                QStringList copies;
+                QStringList spareModes;
+                const StepHook hook([&](fw::testseam::SaveStep step) {
+                    if (step == fw::testseam::SaveStep::CopyKept) copies = TmpCopies();
+                    if (step == fw::testseam::SaveStep::WriteIntoChosen) spareModes = RemovedSpareFileModes();
+                });
+                return QStringList{Save(path, QStringLiteral("new")), copies.join(QLatin1Char(' ')),
+                                   spareModes.join(QLatin1Char(' '))}
+                    .join(QLatin1Char('\n'));
+            });
         ASSERT_EQ(child.exitCode, 0);
-        EXPECT_EQ(child.text, QString());
+        const QStringList report = child.text.split(QLatin1Char('\n'));
+        ASSERT_EQ(report.size(), 3) << child.text.toStdString();
+        EXPECT_EQ(report[0], QString());
+        const QStringList copiesInTmp = report[1].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (c.tmp == Tmp::Usable) {
+            EXPECT_EQ(copiesInTmp, QStringList()) << "/tmp was used, not $TMPDIR";
+        } else if (c.secondName) {
+            EXPECT_EQ(copiesInTmp.size(), 1) << "the copy did not wait in /tmp";
+        }
+        for (const QString& copy : copiesInTmp) {
+            EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/") + copy)) << "a copy was left in /tmp";
+        }
+        if (!c.nameless) {
+            EXPECT_EQ(report[2], QStringLiteral("600")) << "the spare file is not private, or not in /tmp";
+        }
         EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
         EXPECT_EQ(Entries(folder), entries) << "the folder gained a name for good";
-        EXPECT_EQ(Entries(spare), QStringList()) << "a copy was left in the temporary folder";
+        EXPECT_EQ(Entries(spare), QStringList()) << "a name was left in the temporary folder";
+        if (c.tmp == Tmp::Missing) {
+            EXPECT_FALSE(QFileInfo::exists(tmpdir));
+        }
         if (c.secondName) {
             EXPECT_EQ(ReadBytes(second), QByteArray("new\r\n"));
         }

@@ -32,25 +32,6 @@ namespace {
 using namespace savetests;
 using fw::testseam::SaveStep;
 
-// Calls `hook` at each step of the saves made while it lives.
-class StepHook {
-public:
-    explicit StepHook(std::function<void(SaveStep)> hook) { fw::testseam::OnSaveStep(std::move(hook)); }
-    ~StepHook() { fw::testseam::OnSaveStep({}); }
-    StepHook(const StepHook&) = delete;
-    StepHook& operator=(const StepHook&) = delete;
-};
-
-// No file without a name can be made while it lives, as on a file system
-// without O_TMPFILE.
-class NoNamelessFiles {
-public:
-    NoNamelessFiles() { fw::testseam::RefuseNamelessFiles(true); }
-    ~NoNamelessFiles() { fw::testseam::RefuseNamelessFiles(false); }
-    NoNamelessFiles(const NoNamelessFiles&) = delete;
-    NoNamelessFiles& operator=(const NoNamelessFiles&) = delete;
-};
-
 // Every rename that must not replace fails with `error` while it lives, as
 // on a file system that cannot rename that way (NFS, for one).
 class RenamesWithoutReplacingFail {
