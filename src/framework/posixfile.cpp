@@ -88,8 +88,14 @@ std::pair<QByteArray, QByteArray> Split(const QByteArray& path) {
     return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
 }
 
+// Opens the folder at `path` as an inner part of a longer path ("path/."),
+// as the shell reaches the folder of a name it writes: a link there is
+// followed as any link inside a path is. The kernel's protection of links
+// in sticky folders applies to the last part of a path alone, which is the
+// name itself, not its folder.
 int OpenFolderAt(int at, const QByteArray& path) {
-    return Retried([&] { return ::openat(at, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    const QByteArray inner = path + "/.";
+    return Retried([&] { return ::openat(at, inner.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
 }
 
 // The value of the kernel setting fs.`name`; 1 (on) where it cannot be
