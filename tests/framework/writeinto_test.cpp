@@ -18,11 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -71,6 +73,21 @@ QString CommitActingAt(fw::SafeFileWriter& writer, std::optional<SaveStep> step,
 
 QByteArray Path(const QString& path) { return QFile::encodeName(path); }
 
+// A time of last change long past, which any write into the file replaces.
+constexpr time_t kLongAgo = 1000000000;
+
+bool DateLongAgo(const QString& path) {
+    const struct timespec times[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
+    return ::utimensat(AT_FDCWD, Path(path).constData(), times, 0) == 0;
+}
+
+// Whether the file at `path` (a link followed) was written since
+// DateLongAgo, or cannot be looked at.
+bool WrittenSince(const QString& path) {
+    struct stat info {};
+    return ::stat(Path(path).constData(), &info) != 0 || info.st_mtim.tv_sec != kLongAgo;
+}
+
 TEST(SaveIntoAFile, AFileSwappedDuringTheSaveIsNeitherWrittenThroughNorOver) {
     // The saver's file has a second name, so it is written into; so does
     // the other file of the saver's that another member of the folder
@@ -95,6 +112,7 @@ TEST(SaveIntoAFile, AFileSwappedDuringTheSaveIsNeitherWrittenThroughNorOver) {
         WriteBytes(other, "the other file");
         ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("results second"))));
         ASSERT_TRUE(SecondLink(other, dir.filePath(QStringLiteral("other second"))));
+        ASSERT_TRUE(DateLongAgo(other));
         const auto swap = [&] {
             ASSERT_EQ(::unlink(Path(path).constData()), 0);
             if (c.link) {
@@ -114,6 +132,7 @@ TEST(SaveIntoAFile, AFileSwappedDuringTheSaveIsNeitherWrittenThroughNorOver) {
                                             "Nothing was saved.")))
             << message.toStdString();
         EXPECT_EQ(ReadBytes(other), QByteArray("the other file")) << "the other file was written";
+        EXPECT_FALSE(WrittenSince(other)) << "the other file was written, then put back";
         EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("results second"))), QByteArray("earlier"));
         EXPECT_EQ(QFileInfo(path).isSymLink(), c.link);
         EXPECT_EQ(Entries(dir.path()), entries) << "a copy or a new file was left";
@@ -140,6 +159,7 @@ TEST(SaveIntoAFile, ANameSwappedForALinkToTheSameFileIsNotFollowed) {
         const QString path = dir.filePath(QStringLiteral("results.txt"));
         const QString aside = dir.filePath(QStringLiteral("aside.txt"));
         WriteBytes(path, "earlier");
+        ASSERT_TRUE(DateLongAgo(path));
         QStringList entries = {"aside.txt", "results.txt"};
         if (c.secondName) {
             ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("second"))));
@@ -161,6 +181,7 @@ TEST(SaveIntoAFile, ANameSwappedForALinkToTheSameFileIsNotFollowed) {
         EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link was replaced";
         EXPECT_EQ(QFileInfo(path).symLinkTarget(), aside);
         EXPECT_EQ(ReadBytes(aside), QByteArray("earlier")) << "the file was written through the link";
+        EXPECT_FALSE(WrittenSince(aside)) << "the file was written through the link, then put back";
         EXPECT_EQ(Entries(dir.path()), entries) << "a copy or a new file was left";
     }
 }
