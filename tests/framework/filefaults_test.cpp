@@ -64,9 +64,11 @@ QString ReadFirstLine(const QString& path, std::int64_t lines = 1) {
 
 struct FullDiskCase {
     const char* what;
-    qsizetype earlier;  // size of the earlier file; 0: none
-    qsizetype report;   // size of the text saved
-    qint64 free;        // bytes free on the disk
+    qsizetype earlier;        // size of the earlier file; 0: none
+    qsizetype report;         // size of the text saved
+    qint64 free;              // bytes free on the disk
+    bool secondName = false;  // the earlier file has a second name: it is written into
+    bool nameless = true;     // the file system makes files without a name
 };
 
 const FullDiskCase kFullDiskCases[] = {
@@ -74,6 +76,8 @@ const FullDiskCase kFullDiskCases[] = {
     {"a small report, no space free", 3000, 7000, 0},
     {"a report larger than any write buffer, 4 KB free", 3000, 40000, 4096},
     {"a new file, 4 KB free", 0, 7000, 4096},
+    {"a file with two names, room for the text but not for its copy aside, without nameless files", 40000, 1000, 8192,
+     true, false},
 };
 
 TEST(SaveOnAFullDisk, ReportsTheReasonAndKeepsTheEarlierFile) {
@@ -85,6 +89,13 @@ TEST(SaveOnAFullDisk, ReportsTheReasonAndKeepsTheEarlierFile) {
         const QString path = disk.Path(QStringLiteral("results.txt"));
         const QByteArray earlier(c.earlier, 'e');
         if (c.earlier > 0) WriteBytes(path, earlier);
+        QStringList entries = {"filler", "results.txt"};
+        if (c.secondName) {
+            ASSERT_TRUE(SecondLink(path, disk.Path(QStringLiteral("second"))));
+            entries << QStringLiteral("second");
+        }
+        std::optional<NoNamelessFiles> noNameless;
+        if (!c.nameless) noNameless.emplace();
         disk.LeaveFree(c.free);
         ASSERT_LE(disk.FreeBytes(), c.free);
 
@@ -93,7 +104,7 @@ TEST(SaveOnAFullDisk, ReportsTheReasonAndKeepsTheEarlierFile) {
         EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))) << message.toStdString();
         if (c.earlier > 0) {
             EXPECT_TRUE(ReadBytes(path) == earlier) << "the earlier file changed";
-            EXPECT_EQ(Entries(disk.Root()), (QStringList{"filler", "results.txt"})) << "no temporary file left";
+            EXPECT_EQ(Entries(disk.Root()), entries) << "a new file or a part copy was left";
         } else {
             EXPECT_EQ(Entries(disk.Root()), QStringList{"filler"});
         }
