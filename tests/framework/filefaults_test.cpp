@@ -1067,8 +1067,12 @@ TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
     // temporary folder. A folder that the saver may write and search but
     // not read is no different. A $TMPDIR that is missing, or keeps its
     // names too, is passed over for /tmp, and no folder keeps a name.
+    // Where /tmp cannot be used either, the save is refused.
     if (!realfaults::IsRoot()) GTEST_SKIP() << "chattr +a and a disk of its own need root";
-    enum class Tmp { Usable, Missing, AppendOnly };
+    // NoneUsable: $TMPDIR missing, and a read-only file system over /tmp
+    // in the saver's own mount namespace, which reaches the folder through
+    // a mount point of its own.
+    enum class Tmp { Usable, Missing, AppendOnly, NoneUsable };
     struct Case {
         const char* what;
         bool earlier;       // a file is there
@@ -1087,6 +1091,8 @@ TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
         {"a file with a second name, $TMPDIR missing", true, true, 0755, false, Tmp::Missing},
         {"a file with a second name, $TMPDIR append-only", true, true, 0755, false, Tmp::AppendOnly},
         {"the same without nameless files", true, true, 0755, false, Tmp::AppendOnly, false},
+        // Last: a machine without mount namespaces skips it.
+        {"a file with a second name, $TMPDIR missing and /tmp read-only", true, true, 0755, false, Tmp::NoneUsable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1115,9 +1121,13 @@ TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
         if (c.tmp == Tmp::AppendOnly) {
             ASSERT_TRUE(SetAppendOnly(spare, true));
         }
-        const QString tmpdir = c.tmp == Tmp::Missing ? disk->Path(QStringLiteral("missing")) : spare;
+        const QString tmpdir =
+            c.tmp == Tmp::Usable || c.tmp == Tmp::AppendOnly ? spare : disk->Path(QStringLiteral("missing"));
         const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
         const QString second = QDir(folder).filePath(QStringLiteral("second"));
+        const QTemporaryDir mountPoint(QDir::current().filePath(QStringLiteral("lumivar-mount-XXXXXX")));
+        const QString saved =
+            c.tmp == Tmp::NoneUsable ? QDir(mountPoint.path()).filePath(QStringLiteral("folder/results.txt")) : path;
         struct stat before {};
         if (c.earlier) {
             WriteBytes(path, "earlier");
@@ -1140,6 +1150,14 @@ TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
         // without a name while the file is written into.
         const realfaults::ChildResult child = realfaults::RunInChild(
             [&] {
+                if (c.tmp == Tmp::NoneUsable &&
+                    !(::unshare(CLONE_NEWNS) == 0 &&
+                      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                      ::mount(QFile::encodeName(disk->Root()).constData(),
+                              QFile::encodeName(mountPoint.path()).constData(), nullptr, MS_BIND, nullptr) == 0 &&
+                      ::mount("none", "/tmp", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=4k") == 0)) {
+                    return false;
+                }
                 return ::setenv("TMPDIR", QFile::encodeName(tmpdir).constData(), 1) == 0 &&
                        (!c.asNobody || realfaults::DropRights());
             },
@@ -1152,13 +1170,26 @@ TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
                     if (step == fw::testseam::SaveStep::CopyKept) copies = TmpCopies();
                     if (step == fw::testseam::SaveStep::WriteIntoChosen) spareModes = RemovedSpareFileModes();
                 });
-                return QStringList{Save(path, QStringLiteral("new")), copies.join(QLatin1Char(' ')),
+                return QStringList{Save(saved, QStringLiteral("new")), copies.join(QLatin1Char(' ')),
                                    spareModes.join(QLatin1Char(' '))}
                     .join(QLatin1Char('\n'));
             });
+        if (c.tmp == Tmp::NoneUsable && child.exitCode == 77)
+            GTEST_SKIP() << "no mount namespace of its own, or no file system over /tmp, here";
         ASSERT_EQ(child.exitCode, 0);
         const QStringList report = child.text.split(QLatin1Char('\n'));
         ASSERT_EQ(report.size(), 3) << child.text.toStdString();
+        if (c.tmp == Tmp::NoneUsable) {
+            EXPECT_EQ(
+                report[0],
+                QStringLiteral("The file \"results.txt\" could not be saved: names in the folder \"%1\" cannot be "
+                               "removed, and no temporary file can be made in the folder \"%2\" (No such file or "
+                               "directory) or in the folder \"/tmp\" (Read-only file system). It was left as it was.")
+                    .arg(QFileInfo(saved).path(), tmpdir));
+            EXPECT_EQ(ReadBytes(path), QByteArray("earlier"));
+            EXPECT_EQ(Entries(folder), entries) << "the folder gained a name";
+            continue;
+        }
         EXPECT_EQ(report[0], QString());
         const QStringList copiesInTmp = report[1].split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (c.tmp == Tmp::Usable) {
