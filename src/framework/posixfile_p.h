@@ -84,8 +84,9 @@ struct Folder {
     QByteArray path;
 };
 
-// Opens the folder at `path` (links followed by the kernel). False, with
-// errno set, where it cannot be opened.
+// Opens the folder at `path`, every link on the way followed by the kernel
+// as inside a longer path. False, with errno set, where it cannot be
+// opened.
 bool OpenFolder(const QByteArray& path, Folder& folder);
 
 // Whether two status records are of one file: the same device and inode.

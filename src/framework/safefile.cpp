@@ -140,9 +140,9 @@ private:
     // into the target.
     void MakeNewFile() {
         const QByteArray& folder = target_.folder.path;
-        // A folder whose names cannot be removed (chattr +a) would keep a
-        // name given to the new file, and no rename can replace the earlier
-        // one there.
+        // A folder whose names cannot be removed (chattr +a or +i) would
+        // keep a name given to the new file, and no rename can replace the
+        // earlier one there.
         if (existed_ && detail::NamesStay(Folder())) {
             MakeSpareFile(QStringLiteral("names in the folder %1 cannot be removed").arg(detail::QuotedFolder(folder)));
             return;
