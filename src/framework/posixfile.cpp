@@ -356,9 +356,9 @@ int SameBytes(int file, int text, off_t size) {
         const ssize_t got = Retried([&] { return ::pread(file, held.data(), length, offset); });
         if (got < 0) return errno;
         if (got == 0) return kChanged;  // shorter than the text
-        const ssize_t read = Retried([&] { return ::pread(text, wanted.data(), static_cast<size_t>(got), offset); });
-        if (read < 0) return errno;
-        if (read != got || std::memcmp(held.data(), wanted.data(), static_cast<size_t>(got)) != 0) return kChanged;
+        const ssize_t gotText = Retried([&] { return ::pread(text, wanted.data(), static_cast<size_t>(got), offset); });
+        if (gotText < 0) return errno;
+        if (gotText != got || std::memcmp(held.data(), wanted.data(), static_cast<size_t>(got)) != 0) return kChanged;
         offset += got;
     }
     // The file ends where the text does.
