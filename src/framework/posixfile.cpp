@@ -19,12 +19,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace fw::detail {
 
 namespace {
 
+// The size of the blocks copied and compared.
+constexpr size_t kBlock = size_t{64} * 1024;
 // How many random names are tried before giving up on a folder.
 constexpr int kNameTries = 100;
 // The kernel's own limit on links followed for one path.
@@ -85,8 +88,14 @@ std::pair<QByteArray, QByteArray> Split(const QByteArray& path) {
     return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
 }
 
+// Opens the folder at `path` as an inner part of a longer path ("path/."),
+// as the shell reaches the folder of a name it writes: a link there is
+// followed as any link inside a path is. The kernel's protection of links
+// in sticky folders applies to the last part of a path alone, which is the
+// name itself, not its folder.
 int OpenFolderAt(int at, const QByteArray& path) {
-    return Retried([&] { return ::openat(at, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    const QByteArray inner = path + "/.";
+    return Retried([&] { return ::openat(at, inner.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
 }
 
 // The value of the kernel setting fs.`name`; 1 (on) where it cannot be
@@ -268,15 +277,12 @@ int FindSaveTarget(const QByteArray& path, SaveTarget& target) {
 }
 
 bool NamesStay(int folder) {
-#ifdef FS_IOC_GETFLAGS
-    // Read as a file's flags are; the folder is held open only as a place.
-    const Fd dir(Retried([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    int flags = 0;
-    return dir.Valid() && ::ioctl(dir.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
-#else
-    (void)folder;
-    return false;
-#endif
+    // Asked of the folder held as a place: a folder that may be written and
+    // searched but not read cannot be opened to read its flags.
+    constexpr auto kStay = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    struct statx info {};
+    return ::statx(folder, "", AT_EMPTY_PATH, 0, &info) == 0 &&
+           (info.stx_attributes_mask & info.stx_attributes & kStay) != 0;
 }
 
 bool StillThere(const Folder& folder, const QByteArray& name, const struct stat& checked) {
@@ -329,7 +335,7 @@ int WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
 }
 
 int CopyBytes(int from, int to, off_t size, const std::function<void()>& afterBlock) {
-    std::vector<char> block(size_t{64} * 1024);
+    std::vector<char> block(kBlock);
     for (off_t offset = 0; offset < size;) {
         const auto wanted = static_cast<size_t>(std::min<off_t>(size - offset, static_cast<off_t>(block.size())));
         const ssize_t got = Retried([&] { return ::pread(from, block.data(), wanted, offset); });
@@ -340,6 +346,26 @@ int CopyBytes(int from, int to, off_t size, const std::function<void()>& afterBl
         if (afterBlock) afterBlock();
     }
     return 0;
+}
+
+int SameBytes(int file, int text, off_t size) {
+    std::vector<char> held(kBlock);
+    std::vector<char> wanted(kBlock);
+    for (off_t offset = 0; offset < size;) {
+        const auto length = static_cast<size_t>(std::min<off_t>(size - offset, off_t{kBlock}));
+        const ssize_t got = Retried([&] { return ::pread(file, held.data(), length, offset); });
+        if (got < 0) return errno;
+        if (got == 0) return kChanged;  // shorter than the text
+        const ssize_t gotText = Retried([&] { return ::pread(text, wanted.data(), static_cast<size_t>(got), offset); });
+        if (gotText < 0) return errno;
+        if (gotText != got || std::memcmp(held.data(), wanted.data(), static_cast<size_t>(got)) != 0) return kChanged;
+        offset += got;
+    }
+    // The file ends where the text does.
+    char past = 0;
+    const ssize_t more = Retried([&] { return ::pread(file, &past, 1, size); });
+    if (more < 0) return errno;
+    return more == 0 ? 0 : kChanged;
 }
 
 int CreateUniqueFile(int folder, const QByteArray& prefix, mode_t mode, QByteArray& name) {

@@ -84,8 +84,9 @@ struct Folder {
     QByteArray path;
 };
 
-// Opens the folder at `path` (links followed by the kernel). False, with
-// errno set, where it cannot be opened.
+// Opens the folder at `path`, every link on the way followed by the kernel
+// as inside a longer path. False, with errno set, where it cannot be
+// opened.
 bool OpenFolder(const QByteArray& path, Folder& folder);
 
 // Whether two status records are of one file: the same device and inode.
@@ -124,8 +125,10 @@ struct SaveTarget {
 int FindSaveTarget(const QByteArray& path, SaveTarget& target);
 
 // Whether names in the folder `folder` cannot be removed or renamed (its
-// inode flag FS_APPEND_FL, chattr's +a), so that any name a save gave a
-// file there would stay for good. False where its flags cannot be read.
+// inode flag append-only or immutable, chattr's +a or +i, as statx reports
+// it), so that any name a save gave a file there would stay for good. The
+// folder need not be readable. False where the file system does not report
+// these flags.
 bool NamesStay(int folder);
 
 // Whether the file at `name` in `folder` is still the file `checked` (no
@@ -153,6 +156,11 @@ int WriteAllAt(int fd, const char* data, size_t size, off_t offset);
 // number of the read or write that failed, or kChanged where `from` ended
 // before `size` bytes.
 int CopyBytes(int from, int to, off_t size, const std::function<void()>& afterBlock = {});
+
+// Whether the file `file` holds exactly the first `size` bytes of the file
+// `text`, and ends there. Returns 0, kChanged where it does not, or the
+// error number of the read that failed.
+int SameBytes(int file, int text, off_t size);
 
 // Makes a new file, readable and writable as `mode` and the process's umask
 // allow, named `prefix` and six random characters in `folder`; a name that

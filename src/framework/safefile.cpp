@@ -3,9 +3,10 @@
 #include "exceptions.h"
 #include "fileinfo_p.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QStringList>
 
 #ifdef Q_OS_UNIX
 #include "posixfile_p.h"
@@ -139,9 +140,9 @@ private:
     // into the target.
     void MakeNewFile() {
         const QByteArray& folder = target_.folder.path;
-        // A folder whose names cannot be removed (chattr +a) would keep a
-        // name given to the new file, and no rename can replace the earlier
-        // one there.
+        // A folder whose names cannot be removed (chattr +a or +i) would
+        // keep a name given to the new file, and no rename can replace the
+        // earlier one there.
         if (existed_ && detail::NamesStay(Folder())) {
             MakeSpareFile(QStringLiteral("names in the folder %1 cannot be removed").arg(detail::QuotedFolder(folder)));
             return;
@@ -170,27 +171,50 @@ private:
 
     // The file that takes the text where the target's folder cannot: a
     // private one in the user's temporary folder, which vanishes with the
-    // process. `why` the target's folder cannot, for the message where
-    // none can be made there either.
+    // process. $TMPDIR is passed over where it does not exist, takes no
+    // files, or keeps every name (a copy aside named there could not be
+    // removed); /tmp is then used, as common tools do. `why` the target's
+    // folder cannot, for the message where no temporary folder can either.
     void MakeSpareFile(const QString& why) {
-        const QByteArray spare = QFile::encodeName(QDir::tempPath());
-        if (detail::OpenFolder(spare, spareFolder_)) {
-            fd_.Reset(detail::CreateNamelessFile(spareFolder_.fd.Get(), 0600));
-            if (!fd_.Valid()) {
-                QByteArray named;
-                fd_.Reset(detail::CreateUniqueFile(spareFolder_.fd.Get(), kNewFilePrefix, 0600, named));
-                if (fd_.Valid()) ::unlinkat(spareFolder_.fd.Get(), named.constData(), 0);
+        QList<QByteArray> folders;
+        const QByteArray own = qgetenv("TMPDIR");
+        if (!own.isEmpty()) folders << own;
+        if (own != "/tmp") folders << QByteArrayLiteral("/tmp");
+        QStringList refusals;
+        int error = 0;
+        for (const QByteArray& folder : folders) {
+            QString reason;
+            if (TrySpareFolder(folder, error, reason)) {
+                aside_ = true;
+                return;
             }
+            refusals << QStringLiteral("in the folder %1 (%2)").arg(detail::QuotedFolder(folder), reason);
         }
-        if (fd_.Valid()) {
-            aside_ = true;
-            return;
-        }
-        const int spareError = errno;
-        Throw(QStringLiteral("The file %1 could not be saved: %2, and no temporary file can be made in the "
-                             "folder %3 (%4). It was left as it was.")
-                  .arg(detail::Quoted(name_), why, detail::QuotedFolder(spare), detail::ErrorText(spareError)),
-              spareError);
+        Throw(QStringLiteral("The file %1 could not be saved: %2, and no temporary file can be made %3. It was left "
+                             "as it was.")
+                  .arg(detail::Quoted(name_), why, refusals.join(QStringLiteral(" or "))),
+              error);
+    }
+
+    // Makes the spare file in `folder`: nameless, or private (0600) from
+    // its creation and its name removed at once. False, with the error
+    // number and the reason, where the folder cannot hold it.
+    bool TrySpareFolder(const QByteArray& folder, int& error, QString& reason) {
+        const auto failed = [&](int number, const QString& text = QString()) {
+            error = number;
+            reason = text.isEmpty() ? detail::ErrorText(number) : text;
+            fd_.Reset();
+            return false;
+        };
+        if (!detail::OpenFolder(folder, spareFolder_)) return failed(errno);
+        const int fd = spareFolder_.fd.Get();
+        if (detail::NamesStay(fd)) return failed(EPERM, QStringLiteral("its names cannot be removed"));
+        fd_.Reset(detail::CreateNamelessFile(fd, 0600));
+        if (fd_.Valid()) return true;
+        QByteArray named;
+        fd_.Reset(detail::CreateUniqueFile(fd, kNewFilePrefix, 0600, named));
+        if (!fd_.Valid()) return failed(errno);
+        return ::unlinkat(fd, named.constData(), 0) == 0 || failed(errno);
     }
 
     // Puts the new file in the target's place. A file made anew takes a

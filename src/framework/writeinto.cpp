@@ -62,6 +62,10 @@ public:
         if (error == 0) error = detail::CopyBytes(source, fd_.Get(), size, wrote);
         if (error == 0 && Retried([&] { return ::ftruncate(fd_.Get(), size); }) != 0) error = errno;
         if (error == 0 && Retried([&] { return ::fsync(fd_.Get()); }) != 0 && errno != EINVAL) error = errno;
+        // The text goes to fixed places: a file that another program cut
+        // short meanwhile has a gap of zeros, or lacks its end. Read back,
+        // so that a save reports success only over the whole new text.
+        if (error == 0) error = detail::SameBytes(fd_.Get(), source, size);
         // Removed or renamed by another program meanwhile: the text did not
         // arrive at the name, and the file (under any other name) gets its
         // earlier text back.

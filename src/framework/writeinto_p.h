@@ -24,11 +24,12 @@ namespace fw::detail {
 // and only then named "NAME.lumivar-copy-XXXXXX", so that a copy with that
 // name is always whole; then the space is reserved, so that a full disk or
 // a file-size limit shows before the file is touched; then the text is
-// written, the file cut to its new length and synced. On any failure the
-// earlier text is written back and IOException says so, or, when even that
-// fails, names the copy and its folder. After success the copy is removed;
-// a process killed meanwhile leaves it. `name` is the file's name for
-// messages.
+// written, the file cut to its new length, synced and read back: a file
+// that does not hold the new text (cut short by another program meanwhile)
+// fails as "changed". On any failure the earlier text is written back and
+// IOException says so, or, when even that fails, names the copy and its
+// folder. After success the copy is removed; a process killed meanwhile
+// leaves it. `name` is the file's name for messages.
 void WriteIntoFile(const Folder& folder, const QByteArray& fileName, const struct stat& checked, const QString& name,
                    int source, off_t size, const Folder& copyFolder);
 

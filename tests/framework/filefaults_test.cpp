@@ -35,6 +35,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -63,9 +64,11 @@ QString ReadFirstLine(const QString& path, std::int64_t lines = 1) {
 
 struct FullDiskCase {
     const char* what;
-    qsizetype earlier;  // size of the earlier file; 0: none
-    qsizetype report;   // size of the text saved
-    qint64 free;        // bytes free on the disk
+    qsizetype earlier;        // size of the earlier file; 0: none
+    qsizetype report;         // size of the text saved
+    qint64 free;              // bytes free on the disk
+    bool secondName = false;  // the earlier file has a second name: it is written into
+    bool nameless = true;     // the file system makes files without a name
 };
 
 const FullDiskCase kFullDiskCases[] = {
@@ -73,6 +76,8 @@ const FullDiskCase kFullDiskCases[] = {
     {"a small report, no space free", 3000, 7000, 0},
     {"a report larger than any write buffer, 4 KB free", 3000, 40000, 4096},
     {"a new file, 4 KB free", 0, 7000, 4096},
+    {"a file with two names, room for the text but not for its copy aside, without nameless files", 40000, 1000, 8192,
+     true, false},
 };
 
 TEST(SaveOnAFullDisk, ReportsTheReasonAndKeepsTheEarlierFile) {
@@ -84,6 +89,13 @@ TEST(SaveOnAFullDisk, ReportsTheReasonAndKeepsTheEarlierFile) {
         const QString path = disk.Path(QStringLiteral("results.txt"));
         const QByteArray earlier(c.earlier, 'e');
         if (c.earlier > 0) WriteBytes(path, earlier);
+        QStringList entries = {"filler", "results.txt"};
+        if (c.secondName) {
+            ASSERT_TRUE(SecondLink(path, disk.Path(QStringLiteral("second"))));
+            entries << QStringLiteral("second");
+        }
+        std::optional<NoNamelessFiles> noNameless;
+        if (!c.nameless) noNameless.emplace();
         disk.LeaveFree(c.free);
         ASSERT_LE(disk.FreeBytes(), c.free);
 
@@ -92,7 +104,7 @@ TEST(SaveOnAFullDisk, ReportsTheReasonAndKeepsTheEarlierFile) {
         EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))) << message.toStdString();
         if (c.earlier > 0) {
             EXPECT_TRUE(ReadBytes(path) == earlier) << "the earlier file changed";
-            EXPECT_EQ(Entries(disk.Root()), (QStringList{"filler", "results.txt"})) << "no temporary file left";
+            EXPECT_EQ(Entries(disk.Root()), entries) << "a new file or a part copy was left";
         } else {
             EXPECT_EQ(Entries(disk.Root()), QStringList{"filler"});
         }
@@ -1024,20 +1036,63 @@ bool SetAppendOnly(const QString& folder, bool on) {
     return done;
 }
 
+// The copies aside of a file named "results.txt" that /tmp holds.
+QStringList TmpCopies() {
+    return QDir(QStringLiteral("/tmp"))
+        .entryList({QStringLiteral("results.txt.lumivar-copy-*")}, QDir::Files | QDir::Hidden);
+}
+
+// The modes (in octal) of the files this process holds open that were
+// made in /tmp under a name of the saver's and have lost it since.
+QStringList RemovedSpareFileModes() {
+    QStringList modes;
+    const QString fds = QStringLiteral("/proc/self/fd");
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = fds + QLatin1Char('/') + fd;
+        char link[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(path).constData(), link, sizeof link);
+        const QString target = QFile::decodeName(QByteArray(link, std::max<ssize_t>(length, 0)));
+        struct stat info {};
+        if (target.startsWith(QLatin1String("/tmp/.lumivar-")) && target.endsWith(QLatin1String(" (deleted)")) &&
+            ::stat(QFile::encodeName(path).constData(), &info) == 0) {
+            modes << QString::number(info.st_mode & 07777, 8);
+        }
+    }
+    return modes;
+}
+
 TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
     // No name a save gave a file there could go again: the folder gains
     // none, the text is written into the file, and its copy waits in the
-    // temporary folder.
+    // temporary folder. A folder that the saver may write and search but
+    // not read is no different. A $TMPDIR that is missing, or keeps its
+    // names too, is passed over for /tmp, and no folder keeps a name.
+    // Where /tmp cannot be used either, the save is refused.
     if (!realfaults::IsRoot()) GTEST_SKIP() << "chattr +a and a disk of its own need root";
+    // NoneUsable: $TMPDIR missing, and a read-only file system over /tmp
+    // in the saver's own mount namespace, which reaches the folder through
+    // a mount point of its own.
+    enum class Tmp { Usable, Missing, AppendOnly, NoneUsable };
     struct Case {
         const char* what;
-        bool earlier;     // a file is there
-        bool secondName;  // with a second hard link
+        bool earlier;       // a file is there
+        bool secondName;    // with a second hard link
+        mode_t folderMode;  // the folder, root's
+        bool asNobody;      // saved by nobody, whose file it is; else by root
+        Tmp tmp = Tmp::Usable;
+        bool nameless = true;  // the file systems make files without a name
     };
     const Case cases[] = {
-        {"the saver's own file", true, false},
-        {"a file with a second name", true, true},
-        {"a new file", false, false},
+        {"the saver's own file", true, false, 0755, false},
+        {"a file with a second name", true, true, 0755, false},
+        {"a new file", false, false, 0755, false},
+        {"the saver's own file, the folder not readable", true, false, 01733, true},
+        {"a file with a second name, the folder not readable", true, true, 01733, true},
+        {"a file with a second name, $TMPDIR missing", true, true, 0755, false, Tmp::Missing},
+        {"a file with a second name, $TMPDIR append-only", true, true, 0755, false, Tmp::AppendOnly},
+        {"the same without nameless files", true, true, 0755, false, Tmp::AppendOnly, false},
+        // Last: a machine without mount namespaces skips it.
+        {"a file with a second name, $TMPDIR missing and /tmp read-only", true, true, 0755, false, Tmp::NoneUsable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1047,34 +1102,113 @@ TEST(SaveTarget, InAFolderThatKeepsEveryNameTheFileIsWrittenInto) {
         for (const realfaults::FileSystem kind : {realfaults::FileSystem::Tmpfs, realfaults::FileSystem::Ext4}) {
             disk.emplace(2 * 1024 * 1024, 0, kind);
             folder = disk->Path(QStringLiteral("folder"));
-            if (disk->Mounted() && QDir().mkdir(folder) && SetAppendOnly(folder, true)) break;
+            if (disk->Mounted() && QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), 0755) == 0 &&
+                SetAppendOnly(folder, true)) {
+                break;
+            }
             disk.reset();
         }
         if (!disk) GTEST_SKIP() << "no disk here (tmpfs, ext4) takes chattr +a on a folder";
+        const QString spare = disk->Path(QStringLiteral("tmp"));
         // Cleared again whatever happens, so that the disk can go.
-        const std::shared_ptr<void> clear(nullptr, [&](void*) { SetAppendOnly(folder, false); });
-        QTemporaryDir spare;
+        const std::shared_ptr<void> clear(nullptr, [&](void*) {
+            SetAppendOnly(folder, false);
+            SetAppendOnly(spare, false);
+        });
+        ASSERT_TRUE(QDir().mkdir(spare));
+        const uid_t saver = c.asNobody ? realfaults::kNobody : 0;
+        ASSERT_TRUE(Chown(spare, saver, saver));
+        if (c.tmp == Tmp::AppendOnly) {
+            ASSERT_TRUE(SetAppendOnly(spare, true));
+        }
+        const QString tmpdir =
+            c.tmp == Tmp::Usable || c.tmp == Tmp::AppendOnly ? spare : disk->Path(QStringLiteral("missing"));
         const QString path = QDir(folder).filePath(QStringLiteral("results.txt"));
         const QString second = QDir(folder).filePath(QStringLiteral("second"));
+        const QTemporaryDir mountPoint(QDir::current().filePath(QStringLiteral("lumivar-mount-XXXXXX")));
+        const QString saved =
+            c.tmp == Tmp::NoneUsable ? QDir(mountPoint.path()).filePath(QStringLiteral("folder/results.txt")) : path;
         struct stat before {};
         if (c.earlier) {
             WriteBytes(path, "earlier");
+            ASSERT_TRUE(Chown(path, saver, saver));
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
         }
         if (c.secondName) {
             ASSERT_TRUE(SecondLink(path, second));
         }
+        // The mode, once the names are made: an append-only folder's mode
+        // cannot be changed.
+        ASSERT_TRUE(SetAppendOnly(folder, false));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        ASSERT_TRUE(SetAppendOnly(folder, true));
         const QStringList entries = c.earlier ? Entries(folder) : QStringList{"results.txt"};
 
+        // In the child: the save's message, the copies in /tmp while the
+        // copy is kept, and the modes of the spare files /tmp holds
+        // without a name while the file is written into.
         const realfaults::ChildResult child = realfaults::RunInChild(
-            [&] { return ::setenv("TMPDIR", QFile::encodeName(spare.path()).constData(), 1) == 0; },
-            [&] { return Save(path, QStringLiteral("new")); });
+            [&] {
+                if (c.tmp == Tmp::NoneUsable &&
+                    !(::unshare(CLONE_NEWNS) == 0 &&
+                      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                      ::mount(QFile::encodeName(disk->Root()).constData(),
+                              QFile::encodeName(mountPoint.path()).constData(), nullptr, MS_BIND, nullptr) == 0 &&
+                      ::mount("none", "/tmp", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=4k") == 0)) {
+                    return false;
+                }
+                return ::setenv("TMPDIR", QFile::encodeName(tmpdir).constData(), 1) == 0 &&
+                       (!c.asNobody || realfaults::DropRights());
+            },
+            [&] {
+                std::optional<NoNamelessFiles> noNameless;
+                if (!c.nameless) noNameless.emplace();
+                QStringList copies;
+                QStringList spareModes;
+                const StepHook hook([&](fw::testseam::SaveStep step) {
+                    if (step == fw::testseam::SaveStep::CopyKept) copies = TmpCopies();
+                    if (step == fw::testseam::SaveStep::WriteIntoChosen) spareModes = RemovedSpareFileModes();
+                });
+                return QStringList{Save(saved, QStringLiteral("new")), copies.join(QLatin1Char(' ')),
+                                   spareModes.join(QLatin1Char(' '))}
+                    .join(QLatin1Char('\n'));
+            });
+        if (c.tmp == Tmp::NoneUsable && child.exitCode == 77)
+            GTEST_SKIP() << "no mount namespace of its own, or no file system over /tmp, here";
         ASSERT_EQ(child.exitCode, 0);
-        EXPECT_EQ(child.text, QString());
+        const QStringList report = child.text.split(QLatin1Char('\n'));
+        ASSERT_EQ(report.size(), 3) << child.text.toStdString();
+        if (c.tmp == Tmp::NoneUsable) {
+            EXPECT_EQ(
+                report[0],
+                QStringLiteral("The file \"results.txt\" could not be saved: names in the folder \"%1\" cannot be "
+                               "removed, and no temporary file can be made in the folder \"%2\" (No such file or "
+                               "directory) or in the folder \"/tmp\" (Read-only file system). It was left as it was.")
+                    .arg(QFileInfo(saved).path(), tmpdir));
+            EXPECT_EQ(ReadBytes(path), QByteArray("earlier"));
+            EXPECT_EQ(Entries(folder), entries) << "the folder gained a name";
+            continue;
+        }
+        EXPECT_EQ(report[0], QString());
+        const QStringList copiesInTmp = report[1].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (c.tmp == Tmp::Usable) {
+            EXPECT_EQ(copiesInTmp, QStringList()) << "/tmp was used, not $TMPDIR";
+        } else if (c.secondName) {
+            EXPECT_EQ(copiesInTmp.size(), 1) << "the copy did not wait in /tmp";
+        }
+        for (const QString& copy : copiesInTmp) {
+            EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/") + copy)) << "a copy was left in /tmp";
+        }
+        if (!c.nameless) {
+            EXPECT_EQ(report[2], QStringLiteral("600")) << "the spare file is not private, or not in /tmp";
+        }
         EXPECT_EQ(ReadBytes(path), QByteArray("new\r\n"));
         EXPECT_EQ(Entries(folder), entries) << "the folder gained a name for good";
-        EXPECT_EQ(Entries(spare.path()), QStringList()) << "a copy was left in the temporary folder";
+        EXPECT_EQ(Entries(spare), QStringList()) << "a name was left in the temporary folder";
+        if (c.tmp == Tmp::Missing) {
+            EXPECT_FALSE(QFileInfo::exists(tmpdir));
+        }
         if (c.secondName) {
             EXPECT_EQ(ReadBytes(second), QByteArray("new\r\n"));
         }

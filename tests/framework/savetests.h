@@ -2,10 +2,12 @@
 
 // Helpers of the tests of saving: files written and read back, a save as
 // the program makes it, a folder's entries, the system's ACL and attribute
-// tools, and children with the rights of another user. Qt Core only.
+// tools, children with the rights of another user, a hook at the steps of
+// a save, and saves without nameless files. Qt Core only.
 
 #include "exceptions.h"
 #include "realfaults.h"
+#include "testseam.h"
 #include "textstream.h"
 
 #include <QByteArray>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace savetests {
 
@@ -102,5 +105,24 @@ inline std::function<bool()> AsNobodyWithTempFolder(const QString& tempFolder) {
         return ::setenv("TMPDIR", QFile::encodeName(tempFolder).constData(), 1) == 0 && realfaults::DropRights();
     };
 }
+
+// Calls `hook` at each step of the saves made while it lives.
+class StepHook {
+public:
+    explicit StepHook(std::function<void(fw::testseam::SaveStep)> hook) { fw::testseam::OnSaveStep(std::move(hook)); }
+    ~StepHook() { fw::testseam::OnSaveStep({}); }
+    StepHook(const StepHook&) = delete;
+    StepHook& operator=(const StepHook&) = delete;
+};
+
+// No file without a name can be made while it lives, as on a file system
+// without O_TMPFILE.
+class NoNamelessFiles {
+public:
+    NoNamelessFiles() { fw::testseam::RefuseNamelessFiles(true); }
+    ~NoNamelessFiles() { fw::testseam::RefuseNamelessFiles(false); }
+    NoNamelessFiles(const NoNamelessFiles&) = delete;
+    NoNamelessFiles& operator=(const NoNamelessFiles&) = delete;
+};
 
 }  // namespace savetests

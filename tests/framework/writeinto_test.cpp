@@ -18,11 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -31,25 +33,6 @@ namespace {
 
 using namespace savetests;
 using fw::testseam::SaveStep;
-
-// Calls `hook` at each step of the saves made while it lives.
-class StepHook {
-public:
-    explicit StepHook(std::function<void(SaveStep)> hook) { fw::testseam::OnSaveStep(std::move(hook)); }
-    ~StepHook() { fw::testseam::OnSaveStep({}); }
-    StepHook(const StepHook&) = delete;
-    StepHook& operator=(const StepHook&) = delete;
-};
-
-// No file without a name can be made while it lives, as on a file system
-// without O_TMPFILE.
-class NoNamelessFiles {
-public:
-    NoNamelessFiles() { fw::testseam::RefuseNamelessFiles(true); }
-    ~NoNamelessFiles() { fw::testseam::RefuseNamelessFiles(false); }
-    NoNamelessFiles(const NoNamelessFiles&) = delete;
-    NoNamelessFiles& operator=(const NoNamelessFiles&) = delete;
-};
 
 // Every rename that must not replace fails with `error` while it lives, as
 // on a file system that cannot rename that way (NFS, for one).
@@ -90,6 +73,21 @@ QString CommitActingAt(fw::SafeFileWriter& writer, std::optional<SaveStep> step,
 
 QByteArray Path(const QString& path) { return QFile::encodeName(path); }
 
+// A time of last change long past, which any write into the file replaces.
+constexpr time_t kLongAgo = 1000000000;
+
+bool DateLongAgo(const QString& path) {
+    const struct timespec times[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
+    return ::utimensat(AT_FDCWD, Path(path).constData(), times, 0) == 0;
+}
+
+// Whether the file at `path` (a link followed) was written since
+// DateLongAgo, or cannot be looked at.
+bool WrittenSince(const QString& path) {
+    struct stat info {};
+    return ::stat(Path(path).constData(), &info) != 0 || info.st_mtim.tv_sec != kLongAgo;
+}
+
 TEST(SaveIntoAFile, AFileSwappedDuringTheSaveIsNeitherWrittenThroughNorOver) {
     // The saver's file has a second name, so it is written into; so does
     // the other file of the saver's that another member of the folder
@@ -114,6 +112,7 @@ TEST(SaveIntoAFile, AFileSwappedDuringTheSaveIsNeitherWrittenThroughNorOver) {
         WriteBytes(other, "the other file");
         ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("results second"))));
         ASSERT_TRUE(SecondLink(other, dir.filePath(QStringLiteral("other second"))));
+        ASSERT_TRUE(DateLongAgo(other));
         const auto swap = [&] {
             ASSERT_EQ(::unlink(Path(path).constData()), 0);
             if (c.link) {
@@ -133,6 +132,7 @@ TEST(SaveIntoAFile, AFileSwappedDuringTheSaveIsNeitherWrittenThroughNorOver) {
                                             "Nothing was saved.")))
             << message.toStdString();
         EXPECT_EQ(ReadBytes(other), QByteArray("the other file")) << "the other file was written";
+        EXPECT_FALSE(WrittenSince(other)) << "the other file was written, then put back";
         EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("results second"))), QByteArray("earlier"));
         EXPECT_EQ(QFileInfo(path).isSymLink(), c.link);
         EXPECT_EQ(Entries(dir.path()), entries) << "a copy or a new file was left";
@@ -159,6 +159,7 @@ TEST(SaveIntoAFile, ANameSwappedForALinkToTheSameFileIsNotFollowed) {
         const QString path = dir.filePath(QStringLiteral("results.txt"));
         const QString aside = dir.filePath(QStringLiteral("aside.txt"));
         WriteBytes(path, "earlier");
+        ASSERT_TRUE(DateLongAgo(path));
         QStringList entries = {"aside.txt", "results.txt"};
         if (c.secondName) {
             ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("second"))));
@@ -180,39 +181,71 @@ TEST(SaveIntoAFile, ANameSwappedForALinkToTheSameFileIsNotFollowed) {
         EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link was replaced";
         EXPECT_EQ(QFileInfo(path).symLinkTarget(), aside);
         EXPECT_EQ(ReadBytes(aside), QByteArray("earlier")) << "the file was written through the link";
+        EXPECT_FALSE(WrittenSince(aside)) << "the file was written through the link, then put back";
         EXPECT_EQ(Entries(dir.path()), entries) << "a copy or a new file was left";
     }
 }
 
 TEST(SaveIntoAFile, AFileChangedMeanwhileIsSaidToHaveChanged) {
+    // Another program changes the file (it has a second name, so it is
+    // written into) at the `count`th time the save reaches `step`. The
+    // save either holds the whole new text, or gives the file its earlier
+    // text back and says that it changed; never a gap of zeros with
+    // success.
+    const auto cutTo = [](qsizetype bytes) {
+        return [bytes](const QByteArray& p) { return ::truncate(p.constData(), bytes) == 0; };
+    };
+    const auto cutInHalf = [](const QByteArray& p) {
+        struct stat info {};
+        return ::stat(p.constData(), &info) == 0 && ::truncate(p.constData(), info.st_size / 2) == 0;
+    };
     struct Case {
         const char* what;
         SaveStep step;
+        int count;
         std::function<bool(const QByteArray&)> change;
-        const char* outcome;
+        const char* outcome;      // after "it changed during the save. "; none: saved
+        qsizetype kept = 200000;  // what the file holds then of its earlier text
     };
     const Case cases[] = {
-        {"shortened while its earlier text is copied aside", SaveStep::CopyingAside,
-         [](const QByteArray& p) { return ::truncate(p.constData(), 1000) == 0; },
-         "The earlier file was left as it was."},
-        {"removed once writing into it was chosen", SaveStep::WriteIntoChosen,
+        {"shortened while its earlier text is copied aside", SaveStep::CopyingAside, 1, cutTo(1000),
+         "The earlier file was left as it was.", 1000},
+        {"removed once writing into it was chosen", SaveStep::WriteIntoChosen, 1,
          [](const QByteArray& p) { return ::unlink(p.constData()) == 0; }, "Nothing was saved."},
+        {"emptied once the first block of the new text is written", SaveStep::WroteBlock, 1, cutTo(0),
+         "The earlier file was left as it was."},
+        {"emptied once a middle block of the new text is written", SaveStep::WroteBlock, 3, cutTo(0),
+         "The earlier file was left as it was."},
+        // Only text still to come is cut away: the blocks after it write it.
+        {"cut in half once the first block of the new text is written", SaveStep::WroteBlock, 1, cutInHalf, nullptr},
+        {"cut in half once a middle block of the new text is written", SaveStep::WroteBlock, 3, cutInHalf,
+         "The earlier file was left as it was."},
     };
+    const QByteArray earlier(200000, 'e');
+    const QString text = Report(300000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("results.txt"));
-        WriteBytes(path, QByteArray(200000, 'e'));
-        ASSERT_TRUE(SecondLink(path, dir.filePath(QStringLiteral("second"))));
+        const QString second = dir.filePath(QStringLiteral("second"));
+        WriteBytes(path, earlier);
+        ASSERT_TRUE(SecondLink(path, second));
         bool changed = false;
+        int seen = 0;
         const StepHook hook([&](SaveStep step) {
-            if (step == c.step) changed = c.change(Path(path));
+            if (step == c.step && ++seen == c.count) changed = c.change(Path(path));
         });
-        const QString message = Save(path, Report(300000));
+        const QString message = Save(path, text);
         ASSERT_TRUE(changed);
-        EXPECT_EQ(message,
-                  QStringLiteral("The file \"results.txt\" could not be written: it changed during the save. ") +
-                      QLatin1String(c.outcome));
+        if (c.outcome == nullptr) {
+            EXPECT_EQ(message, QString());
+            EXPECT_TRUE(ReadBytes(second) == text.toUtf8() + "\r\n") << "the new text did not arrive whole";
+        } else {
+            EXPECT_EQ(message,
+                      QStringLiteral("The file \"results.txt\" could not be written: it changed during the save. ") +
+                          QLatin1String(c.outcome));
+            EXPECT_TRUE(ReadBytes(second) == earlier.left(c.kept)) << "the earlier text was not put back";
+        }
         EXPECT_EQ(CopiesIn(dir.path()), QStringList()) << "a copy was left";
     }
 }
