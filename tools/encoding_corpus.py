@@ -69,6 +69,11 @@ TAILS = {
     'one-zero': b'\x00',
     'rows-le': 'x\tY\t.5\t.4\r\n'.encode('utf-16-le') * 3,
     'rows-be': 'x\tY\t.5\t.4\r\n'.encode('utf-16-be') * 3,
+}
+# UTF-16 notes that hold a tab, after files whose lines hold one that is no
+# record (kept apart from TAILS, so that the files made with those stay as
+# they were).
+NOTE_TAILS = {
     'note-tab-le': 'checked:\tyes\r\n'.encode('utf-16-le'),
     'note-tab-be': 'checked:\tyes\r\n'.encode('utf-16-be'),
 }
@@ -214,16 +219,17 @@ class Corpus:
         self.random = random.Random(25)
         self.shapes = random.Random(29)  # apart, so that the files above stay as they were
 
-    def name(self, script, length):
-        return ''.join(self.random.choice(SCRIPTS[script]) for _ in range(length))
+    def name(self, script, length, chance=None):
+        chance = chance or self.random
+        return ''.join(chance.choice(SCRIPTS[script]) for _ in range(length))
 
-    def rows(self, script, count, groups, long_line=0):
+    def rows(self, script, count, groups, long_line=0, chance=None):
+        chance = chance or self.random
         lines = []
         for i in range(count):
-            name = self.name(script, 40000 if i + 1 == long_line else self.random.randint(1, 9))
-            group = 'G%d' % (i % groups) if self.random.random() < 0.5 else self.name(script, 3) + str(i % groups)
-            lines.append('%s\t%s\t.%03d\t.%03d' % (name, group, self.random.randint(100, 899),
-                                                   self.random.randint(100, 599)))
+            name = self.name(script, 40000 if i + 1 == long_line else chance.randint(1, 9), chance)
+            group = 'G%d' % (i % groups) if chance.random() < 0.5 else self.name(script, 3, chance) + str(i % groups)
+            lines.append('%s\t%s\t.%03d\t.%03d' % (name, group, chance.randint(100, 899), chance.randint(100, 599)))
         return lines
 
     def add(self, data, count, kind, twin_text=None, nul=0):
@@ -289,7 +295,7 @@ class Corpus:
         """Files whose lines to be read hold a line that is no record, or a
         control character, or a U+0000 alone on its line, each followed by a
         tail: nothing, a note, or the same lines again in UTF-16."""
-        rows = self.rows(script, count + 2, self.shapes.choice([2, 3, 4]))
+        rows = self.rows(script, count + 2, self.shapes.choice([2, 3, 4]), chance=self.shapes)
         for what in EXTRA_LINES + ['control', 'nul-alone', 'nul-in-name']:
             lines = list(rows)
             at = 0 if what in ('title', 'header') else self.shapes.randint(1, count - 1)
@@ -312,8 +318,8 @@ class Corpus:
             copies = end.join(rows) + end
             tails = {
                 'none': b'',
-                'note-tab-le': TAILS['note-tab-le'],
-                'note-tab-be': TAILS['note-tab-be'],
+                'note-tab-le': NOTE_TAILS['note-tab-le'],
+                'note-tab-be': NOTE_TAILS['note-tab-be'],
                 'copy-le': copies.encode('utf-16-le'),
                 'copy-be': copies.encode('utf-16-be'),
             }
