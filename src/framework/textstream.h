@@ -39,12 +39,12 @@ struct RecordShape {
 // UTF-16 LE and as UTF-16 BE, each split into lines as that reading splits
 // them. Of the readings in which one of those lines is a record of the
 // caller's shape (see RecordShape), the encoding is the one whose lines end
-// first in the file (where one of them is too long to be read, they end
-// nowhere), so that nothing after them matters: a title, a note or a broken
-// line among them decides nothing, and neither does a block of another
-// encoding after them. Where two end at the same byte, the one with
-// fewer NUL characters (U+0000) wins, then single bytes, UTF-16 LE and BE in
-// that order. Where no reading has a record, the file is UTF-16 where one
+// first in the file (where the file ends before them, they end with it;
+// where one of them is too long to be read, nowhere), so that nothing after
+// them matters: a title, a note or a broken line among them decides nothing,
+// and neither does a block of another encoding after them. Where two end at
+// the same byte, the one with fewer NUL characters (U+0000) wins, then
+// single bytes, UTF-16 LE and BE in that order. Where no reading has a record, the file is UTF-16 where one
 // byte order reads those lines as text: a character of one byte
 // (U+0001..U+00FF) or nothing but line ends, no NUL, and every byte 0A or 0D
 // in a line end. Otherwise it is text of single bytes: UTF-8 when all the
