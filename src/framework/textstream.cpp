@@ -214,6 +214,13 @@ public:
     qint64 Span() const { return ended_ ? bytes_ : std::numeric_limits<qint64>::max(); }
     bool Ended() const { return ended_; }
 
+    // The bytes taken so far.
+    qint64 Taken() const { return bytes_; }
+
+    // The line, counted from 1, that is too long to be read this way; 0 for
+    // none.
+    std::int64_t TooLongLine() const { return tooLong_ ? linesEnded_ + 1 : 0; }
+
     qsizetype Nuls() const { return nuls_; }
 
     // UTF-16 whose lines, without records, still read as text: a character
@@ -515,50 +522,27 @@ void TextInputStream::DetectEncoding(std::int64_t linesToRead, const RecordShape
 }
 
 void TextInputStream::DetectWithoutMark(std::int64_t linesToRead, const RecordShape& shape, qint64 got) {
-    // The same reads serve two ends. The lines to be read, taken as single
-    // bytes, are checked for UTF-8 and for their length, as text of single
-    // bytes is read in the end. The three readings take the bytes as long as
-    // more of them could change the choice (see Settled).
+    // The three readings take the bytes as long as more of them could change
+    // the choice (see Settled). Text of single bytes is decoded as UTF-8 when
+    // the bytes that reading took, those of the lines to be read, are valid
+    // UTF-8: the choice of single bytes always comes once it has taken them
+    // all, or a line too long to be read.
     std::array<Reading, 3> readings = {Reading(Reading::Unit::Byte, linesToRead, shape),
                                        Reading(Reading::Unit::Utf16LE, linesToRead, shape),
                                        Reading(Reading::Unit::Utf16BE, linesToRead, shape)};
+    Reading& singleBytes = readings[0];
     const auto* bytes = reinterpret_cast<const unsigned char*>(chunk_.constData());
     Utf8Validator validator;
-    std::int64_t lines = 0;
-    qint64 lineLength = 0;
-    bool afterCr = false;
-    std::int64_t tooLong = 0;  // the first of the lines longer than the bound, 0 for none
-    bool checking = true;      // the lines to be read are still being checked
-    bool judging = true;       // the readings are still taking bytes
-    qint64 taken = 0;          // bytes the readings have been given
-    while (got > 0 && (checking || judging)) {
-        if (checking) {
-            qint64 used = 0;
-            while (used < got && lines < linesToRead && tooLong == 0) {
-                const unsigned char b = bytes[used++];
-                if (b == '\n' && afterCr) {
-                    afterCr = false;  // the LF of a CR LF: that line has ended
-                } else if (b == '\n' || b == '\r') {
-                    ++lines;
-                    lineLength = 0;
-                    afterCr = b == '\r';
-                } else {
-                    afterCr = false;
-                    if (++lineLength > kMaxLineLength) tooLong = lines + 1;
-                }
-            }
-            // A sequence cut at the end of a chunk is completed by the next one.
-            validator.Feed(bytes, static_cast<qsizetype>(used));
-            checking = lines < linesToRead && tooLong == 0 && !validator.Failed();
-        }
-        if (judging) {
-            for (Reading& reading : readings) reading.Feed(bytes, static_cast<qsizetype>(got));
-            taken += got;
-            judging = !Settled(readings, taken);
-            // Text of two bytes a unit needs no check of single bytes.
-            if (!judging && ChooseReading(readings) != Reading::Unit::Byte) break;
-        }
-        if (checking || judging) got = ReadChunk(chunk_.data(), g_readBlockSize);
+    bool judging = true;  // the readings are still taking bytes
+    qint64 taken = 0;     // bytes the readings have been given
+    while (got > 0 && judging) {
+        const qint64 before = singleBytes.Taken();
+        for (Reading& reading : readings) reading.Feed(bytes, static_cast<qsizetype>(got));
+        // A sequence cut at the end of a chunk is completed by the next one.
+        validator.Feed(bytes, static_cast<qsizetype>(singleBytes.Taken() - before));
+        taken += got;
+        judging = !Settled(readings, taken);
+        if (judging) got = ReadChunk(chunk_.data(), g_readBlockSize);
     }
     if (judging) {
         for (Reading& reading : readings) reading.End();
@@ -567,7 +551,7 @@ void TextInputStream::DetectWithoutMark(std::int64_t linesToRead, const RecordSh
     case Reading::Unit::Utf16LE: encoding_ = Encoding::Utf16LE; break;
     case Reading::Unit::Utf16BE: encoding_ = Encoding::Utf16BE; break;
     case Reading::Unit::Byte:
-        if (tooLong != 0) ThrowLineTooLong(tooLong);
+        if (singleBytes.TooLongLine() != 0) ThrowLineTooLong(singleBytes.TooLongLine());
         encoding_ = validator.Valid() ? Encoding::Utf8 : Encoding::Windows1252;
         break;
     }
